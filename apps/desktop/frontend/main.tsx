@@ -1,0 +1,3 @@
+import { drawRoot } from './screens/drawRoot';
+
+drawRoot(document.getElementById('root'));

@@ -1,0 +1,15 @@
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import { Root } from './Root';
+
+/** Draws the interface into the page's `root` element. */
+export function drawRoot(container: HTMLElement | null): void {
+  if (container === null) {
+    throw new Error('The page has no element with the id "root" to draw the interface into.');
+  }
+  createRoot(container).render(
+    <StrictMode>
+      <Root />
+    </StrictMode>,
+  );
+}
