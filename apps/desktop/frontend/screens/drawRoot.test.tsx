@@ -1,6 +1,5 @@
-import { act } from 'react';
 import { describe, expect, it } from 'vitest';
-import { screen } from '@testing-library/react';
+import { act, screen } from '@testing-library/react';
 import { drawRoot } from './drawRoot';
 
 describe('drawRoot', () => {

@@ -45,7 +45,8 @@ std::optional<Failure> collect(const fs::path& root, std::vector<PackedFile>& fi
     if (!it->is_regular_file(error)) continue;
     auto bytes = read_bytes(it->path());
     if (!bytes) return Failure{"cannot read " + it->path().string()};
-    files.push_back({"/" + it->path().lexically_relative(root).generic_string(), std::move(*bytes)});
+    files.push_back(
+        {"/" + it->path().lexically_relative(root).generic_string(), std::move(*bytes)});
   }
   if (error) return Failure{"cannot list " + root.string() + ": " + error.message()};
   if (std::ranges::none_of(files, [](const PackedFile& f) { return f.path == "/index.html"; })) {

@@ -1,0 +1,16 @@
+#include "http/json_response.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace corvane::service::http {
+
+StringResponse make_json_response(beast::http::status status, const nlohmann::json& body,
+                                  std::string_view media_type) {
+  StringResponse response{status, 11};
+  response.set(beast::http::field::content_type, media_type);
+  response.body() = body.dump();
+  response.prepare_payload();
+  return response;
+}
+
+}  // namespace corvane::service::http

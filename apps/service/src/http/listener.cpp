@@ -1,0 +1,42 @@
+#include "http/listener.hpp"
+
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core/bind_handler.hpp>
+#include <iostream>
+#include <utility>
+
+#include "http/http_session.hpp"
+
+namespace corvane::service::http {
+
+Listener::Listener(boost::asio::io_context& io_context,
+                   const boost::asio::ip::tcp::endpoint& endpoint,
+                   std::shared_ptr<const RequestHandler> handler)
+    : io_context_(io_context), acceptor_(io_context, endpoint), handler_(std::move(handler)) {}
+
+void Listener::run() { do_accept(); }
+
+boost::asio::ip::tcp::endpoint Listener::local_endpoint() const {
+  return acceptor_.local_endpoint();
+}
+
+void Listener::do_accept() {
+  // Each connection gets its own strand, so sessions run in parallel on the thread pool
+  // while each one's handlers stay in sequence.
+  acceptor_.async_accept(boost::asio::make_strand(io_context_),
+                         beast::bind_front_handler(&Listener::on_accept, shared_from_this()));
+}
+
+void Listener::on_accept(beast::error_code error, boost::asio::ip::tcp::socket socket) {
+  if (error == boost::asio::error::operation_aborted) {
+    return;
+  }
+  if (error) {
+    std::cerr << "accepting a connection failed: " << error.message() << '\n';
+  } else {
+    std::make_shared<HttpSession>(std::move(socket), handler_)->run();
+  }
+  do_accept();
+}
+
+}  // namespace corvane::service::http

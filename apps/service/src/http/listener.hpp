@@ -1,0 +1,33 @@
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/error.hpp>
+#include <memory>
+
+#include "http/request_handler.hpp"
+
+namespace corvane::service::http {
+
+// Accepts connections and starts an HttpSession for each.
+class Listener : public std::enable_shared_from_this<Listener> {
+ public:
+  // Binds and listens at once; throws boost::system::system_error when that fails.
+  Listener(boost::asio::io_context& io_context, const boost::asio::ip::tcp::endpoint& endpoint,
+           std::shared_ptr<const RequestHandler> handler);
+
+  void run();
+
+  // The bound address, with the port the system chose when asked for port 0.
+  boost::asio::ip::tcp::endpoint local_endpoint() const;
+
+ private:
+  void do_accept();
+  void on_accept(beast::error_code error, boost::asio::ip::tcp::socket socket);
+
+  boost::asio::io_context& io_context_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+  std::shared_ptr<const RequestHandler> handler_;
+};
+
+}  // namespace corvane::service::http

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <boost/beast/http/file_body.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <string_view>
+#include <variant>
+
+namespace corvane::service::http {
+
+namespace beast = boost::beast;
+
+using Request = beast::http::request<beast::http::string_body>;
+using StringResponse = beast::http::response<beast::http::string_body>;
+// Files are streamed from disk rather than copied into memory.
+using FileResponse = beast::http::response<beast::http::file_body>;
+using Response = std::variant<StringResponse, FileResponse>;
+
+// The path of a request target, without its query.
+std::string_view target_path(std::string_view target);
+
+}  // namespace corvane::service::http

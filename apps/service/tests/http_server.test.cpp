@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "server.hpp"
+#include "settings.hpp"
+#include "temporary_folder.hpp"
+
+namespace corvane::service {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using beast::http::field;
+using beast::http::status;
+using beast::http::verb;
+using ClientResponse = beast::http::response<beast::http::string_body>;
+
+const std::string index_html = "<!doctype html><title>Corvane</title><div id=\"root\"></div>";
+const std::string app_js = "console.log('app');\n";
+// Includes NUL, CR LF and bytes above 0x7f to prove the file is sent unaltered.
+const std::string font_bytes{"wOF2\0\x01\r\n\x80\xff\0end", 13};
+const std::string secret = "outside the interface folder";
+
+constexpr std::string_view html_type = "text/html; charset=utf-8";
+constexpr std::string_view immutable = "public, max-age=31536000, immutable";
+
+Settings loopback_settings(std::optional<std::filesystem::path> interface_dir) {
+  return Settings{.listen = {asio::ip::make_address_v4("127.0.0.1"), 0},
+                  .interface_dir = std::move(interface_dir),
+                  .threads = 2};
+}
+
+// One connection to the server under test; calls block until the server answers.
+class Client {
+ public:
+  explicit Client(const asio::ip::tcp::endpoint& endpoint) : stream_(io_context_) {
+    stream_.connect(endpoint);
+  }
+
+  ClientResponse request(verb method, std::string_view target) {
+    send(method, target);
+    return receive(method);
+  }
+
+  void send(verb method, std::string_view target, bool keep_alive = true) {
+    beast::http::request<beast::http::string_body> request{method, target, 11};
+    request.set(field::host, "127.0.0.1");
+    request.keep_alive(keep_alive);
+    beast::http::write(stream_, request);
+  }
+
+  void send_raw(std::string_view bytes) { asio::write(stream_, asio::buffer(bytes)); }
+
+  ClientResponse receive(verb method = verb::get) {
+    beast::http::response_parser<beast::http::string_body> parser;
+    // A response to HEAD announces a body length but carries no body.
+    parser.skip(method == verb::head);
+    beast::http::read(stream_, buffer_, parser);
+    return parser.release();
+  }
+
+  // True once the server has closed its side; blocks until it does or sends more.
+  bool closed_by_server() {
+    char byte = 0;
+    beast::error_code error;
+    stream_.socket().read_some(asio::buffer(&byte, 1), error);
+    return error == asio::error::eof;
+  }
+
+ private:
+  asio::io_context io_context_;
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+};
+
+void expect_problem(const ClientResponse& response, status expected_status) {
+  EXPECT_EQ(response.result(), expected_status);
+  EXPECT_EQ(response[field::content_type], "application/problem+json");
+  const auto body = nlohmann::json::parse(response.body());
+  EXPECT_EQ(body.at("status"), static_cast<unsigned>(expected_status));
+  EXPECT_FALSE(body.at("title").get<std::string>().empty());
+}
+
+class HttpServerTest : public ::testing::Test {
+ protected:
+  HttpServerTest() {
+    folder_.write_file("interface/index.html", index_html);
+    folder_.write_file("interface/assets/app-abc123.js", app_js);
+    folder_.write_file("interface/assets/font-abc123.woff2", font_bytes);
+    folder_.write_file("secret.txt", secret);
+    server_.emplace(loopback_settings(interface_dir()));
+  }
+
+  std::filesystem::path interface_dir() const { return folder_.path() / "interface"; }
+
+  Client connect() const { return Client{server_->local_endpoint()}; }
+
+  ClientResponse get(std::string_view target) const { return connect().request(verb::get, target); }
+
+ private:
+  test_support::TemporaryFolder folder_;
+  std::optional<Server> server_;
+};
+
+TEST_F(HttpServerTest, HealthIsOk) {
+  const auto response = get("/api/v1/health");
+  EXPECT_EQ(response.result(), status::ok);
+  EXPECT_EQ(response[field::content_type], "application/json");
+  EXPECT_EQ(nlohmann::json::parse(response.body()), (nlohmann::json{{"status", "ok"}}));
+}
+
+TEST_F(HttpServerTest, UnknownApiPathsAreNotFoundProblems) {
+  for (const auto* target :
+       {"/api/v1/nothing", "/api/v2/health", "/api/", "/api", "/api/v1/health/extra"}) {
+    SCOPED_TRACE(target);
+    expect_problem(get(target), status::not_found);
+  }
+}
+
+TEST_F(HttpServerTest, WrongMethodIsRefusedNamingTheAllowedOnes) {
+  struct Case {
+    verb method;
+    std::string_view target;
+    std::string_view allow;
+  };
+  for (const auto& [method, target, allow] :
+       {Case{verb::post, "/api/v1/health", "GET"}, Case{verb::delete_, "/api/v1/health", "GET"},
+        Case{verb::post, "/", "GET, HEAD"},
+        Case{verb::put, "/assets/app-abc123.js", "GET, HEAD"}}) {
+    SCOPED_TRACE(std::string(beast::http::to_string(method)) + " " + std::string(target));
+    const auto response = connect().request(method, target);
+    expect_problem(response, status::method_not_allowed);
+    EXPECT_EQ(response[field::allow], allow);
+  }
+}
+
+TEST_F(HttpServerTest, InterfaceFilesAreServed) {
+  struct Case {
+    std::string_view target;
+    std::string_view media_type;
+    std::string_view cache_control;
+    const std::string& body;
+  };
+  for (const auto& [target, media_type, cache_control, body] : {
+           Case{"/", html_type, "no-cache", index_html},
+           Case{"/index.html", html_type, "no-cache", index_html},
+           Case{"/assets/app-abc123.js", "text/javascript; charset=utf-8", immutable, app_js},
+           Case{"/assets/app-abc123.js?v=2", "text/javascript; charset=utf-8", immutable, app_js},
+           Case{"/assets/app%2Dabc123.js", "text/javascript; charset=utf-8", immutable, app_js},
+           Case{"/assets/font-abc123.woff2", "font/woff2", immutable, font_bytes},
+           // Addresses inside the single-page interface get its entry page.
+           Case{"/devices/42", html_type, "no-cache", index_html},
+           Case{"/assets/missing.js", html_type, "no-cache", index_html},
+           Case{"/assets", html_type, "no-cache", index_html},
+       }) {
+    SCOPED_TRACE(target);
+    const auto response = get(target);
+    EXPECT_EQ(response.result(), status::ok);
+    EXPECT_EQ(response[field::content_type], media_type);
+    EXPECT_EQ(response[field::cache_control], cache_control);
+    EXPECT_EQ(response.body(), body);
+  }
+}
+
+TEST_F(HttpServerTest, PathsLeavingTheInterfaceFolderAreRefused) {
+  for (const auto* target :
+       {"/../secret.txt", "/%2e%2e/secret.txt", "/%2E%2E/secret.txt",
+        "/assets/..%2f..%2fsecret.txt", "/assets/../../secret.txt", "/..%5csecret.txt",
+        "/assets%5c..%5c..%5csecret.txt", "/index.html%00", "/%zz"}) {
+    SCOPED_TRACE(target);
+    const auto response = get(target);
+    expect_problem(response, status::bad_request);
+    EXPECT_EQ(response.body().find(secret), std::string::npos);
+  }
+}
+
+TEST_F(HttpServerTest, AbsolutePathIsLookedUpInsideTheInterfaceFolder) {
+  const auto outside_file = (interface_dir().parent_path() / "secret.txt").generic_string();
+  const auto response = get("/" + outside_file);
+  EXPECT_EQ(response.result(), status::ok);
+  EXPECT_EQ(response.body(), index_html);
+}
+
+TEST_F(HttpServerTest, LinkToAFileOutsideIsRefused) {
+  std::filesystem::create_symlink(interface_dir().parent_path() / "secret.txt",
+                                  interface_dir() / "linked.txt");
+  const auto response = get("/linked.txt");
+  expect_problem(response, status::bad_request);
+  EXPECT_EQ(response.body().find(secret), std::string::npos);
+}
+
+TEST_F(HttpServerTest, HeadAnswersWithHeadersOnly) {
+  auto client = connect();
+  const auto response = client.request(verb::head, "/assets/app-abc123.js");
+  EXPECT_EQ(response.result(), status::ok);
+  EXPECT_EQ(response[field::content_type], "text/javascript; charset=utf-8");
+  EXPECT_EQ(response[field::content_length], std::to_string(app_js.size()));
+  EXPECT_TRUE(response.body().empty());
+  // Had a body been sent, it would now be read in place of this answer.
+  EXPECT_EQ(client.request(verb::get, "/api/v1/health").result(), status::ok);
+}
+
+TEST_F(HttpServerTest, HeadOnARefusalCarriesNoBody) {
+  auto client = connect();
+  const auto response = client.request(verb::head, "/api/v1/health");
+  EXPECT_EQ(response.result(), status::method_not_allowed);
+  EXPECT_EQ(response[field::allow], "GET");
+  EXPECT_TRUE(response.body().empty());
+  EXPECT_EQ(client.request(verb::get, "/api/v1/health").result(), status::ok);
+}
+
+TEST_F(HttpServerTest, ConnectionIsKeptAliveUntilTheClientCloses) {
+  auto client = connect();
+  EXPECT_EQ(client.request(verb::get, "/api/v1/health").result(), status::ok);
+  EXPECT_EQ(client.request(verb::get, "/").result(), status::ok);
+  client.send(verb::get, "/api/v1/health", false);
+  const auto last = client.receive();
+  EXPECT_EQ(last.result(), status::ok);
+  EXPECT_FALSE(last.keep_alive());
+  EXPECT_TRUE(client.closed_by_server());
+}
+
+TEST_F(HttpServerTest, OversizedBodyIsRefusedAndTheConnectionClosed) {
+  auto client = connect();
+  // The announced length alone is refused, before any of the body is sent.
+  client.send_raw(
+      "POST /api/v1/health HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1048577\r\n\r\n");
+  expect_problem(client.receive(), status::payload_too_large);
+  EXPECT_TRUE(client.closed_by_server());
+}
+
+TEST_F(HttpServerTest, BodyWithinTheLimitIsRead) {
+  auto client = connect();
+  const std::string body(1024 * 1024, 'x');
+  client.send_raw(
+      "POST /api/v1/health HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1048576\r\n\r\n" + body);
+  expect_problem(client.receive(), status::method_not_allowed);
+}
+
+TEST_F(HttpServerTest, MalformedRequestClosesTheConnection) {
+  auto client = connect();
+  client.send_raw("this is not http\r\n\r\n");
+  expect_problem(client.receive(), status::bad_request);
+  EXPECT_TRUE(client.closed_by_server());
+}
+
+TEST(HttpServerWithoutInterface, AnswersNonApiPathsWithNotFoundProblems) {
+  Server server(loopback_settings(std::nullopt));
+  for (const auto* target : {"/", "/index.html", "/assets/app-abc123.js"}) {
+    SCOPED_TRACE(target);
+    expect_problem(Client{server.local_endpoint()}.request(verb::get, target), status::not_found);
+  }
+  EXPECT_EQ(Client{server.local_endpoint()}.request(verb::get, "/api/v1/health").result(),
+            status::ok);
+}
+
+TEST(HttpServerListening, BindsAFreeLoopbackPortWhenAskedForPortZero) {
+  const Server server(loopback_settings(std::nullopt));
+  EXPECT_EQ(server.local_endpoint().address().to_string(), "127.0.0.1");
+  EXPECT_NE(server.local_endpoint().port(), 0);
+}
+
+}  // namespace
+}  // namespace corvane::service

@@ -1,0 +1,124 @@
+#include "settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "temporary_folder.hpp"
+
+namespace corvane::service {
+namespace {
+
+Invocation parse(const std::vector<std::string_view>& arguments) {
+  return parse_arguments(arguments);
+}
+
+struct GoodArguments {
+  std::string name;
+  std::vector<std::string_view> arguments;
+  Command command;
+  std::string address;
+  unsigned short port;
+  unsigned threads;
+};
+
+void PrintTo(const GoodArguments& arguments, std::ostream* out) { *out << arguments.name; }
+
+class GoodArgumentsTest : public ::testing::TestWithParam<GoodArguments> {};
+
+TEST_P(GoodArgumentsTest, AreAccepted) {
+  const auto& expected = GetParam();
+  const auto invocation = parse(expected.arguments);
+  EXPECT_EQ(invocation.command, expected.command);
+  EXPECT_EQ(invocation.settings.listen.address().to_string(), expected.address);
+  EXPECT_EQ(invocation.settings.listen.port(), expected.port);
+  EXPECT_EQ(invocation.settings.threads, expected.threads);
+  EXPECT_FALSE(invocation.settings.interface_dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, GoodArgumentsTest,
+    ::testing::Values(
+        GoodArguments{"Defaults", {}, Command::serve, "127.0.0.1", 5080, 2},
+        GoodArguments{
+            "ListenAddress", {"--listen", "127.0.0.2:8080"}, Command::serve, "127.0.0.2", 8080, 2},
+        GoodArguments{
+            "AnyFreePort", {"--listen", "127.0.0.1:0"}, Command::serve, "127.0.0.1", 0, 2},
+        GoodArguments{"BracketedIpv6", {"--listen", "[::1]:6000"}, Command::serve, "::1", 6000, 2},
+        GoodArguments{"Threads", {"--threads", "8"}, Command::serve, "127.0.0.1", 5080, 8},
+        GoodArguments{"SeveralFlags",
+                      {"--threads", "3", "--listen", "127.0.0.1:65535"},
+                      Command::serve,
+                      "127.0.0.1",
+                      65535,
+                      3},
+        GoodArguments{"Help", {"--help"}, Command::show_help, "127.0.0.1", 5080, 2}),
+    [](const auto& info) { return info.param.name; });
+
+struct BadArguments {
+  std::string name;
+  std::vector<std::string_view> arguments;
+  // The error message must name what was wrong.
+  std::string named_in_error;
+};
+
+void PrintTo(const BadArguments& arguments, std::ostream* out) { *out << arguments.name; }
+
+class BadArgumentsTest : public ::testing::TestWithParam<BadArguments> {};
+
+TEST_P(BadArgumentsTest, AreRefusedNamingTheFlag) {
+  const auto& expected = GetParam();
+  try {
+    parse(expected.arguments);
+    FAIL() << "the arguments were accepted";
+  } catch (const SettingsError& error) {
+    EXPECT_NE(std::string_view(error.what()).find(expected.named_in_error), std::string_view::npos)
+        << error.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, BadArgumentsTest,
+    ::testing::Values(BadArguments{"UnknownFlag", {"--bogus"}, "--bogus"},
+                      BadArguments{"PositionalArgument", {"extra"}, "extra"},
+                      BadArguments{"ListenWithoutValue", {"--listen"}, "--listen"},
+                      BadArguments{"ListenWithoutPort", {"--listen", "127.0.0.1"}, "--listen"},
+                      BadArguments{"ListenWithEmptyPort", {"--listen", "127.0.0.1:"}, "--listen"},
+                      BadArguments{"PortTooLarge", {"--listen", "127.0.0.1:65536"}, "--listen"},
+                      BadArguments{"NegativePort", {"--listen", "127.0.0.1:-1"}, "--listen"},
+                      BadArguments{"PortNotANumber", {"--listen", "127.0.0.1:http"}, "--listen"},
+                      BadArguments{"HostNotAnAddress", {"--listen", "loopback:5080"}, "--listen"},
+                      BadArguments{"ThreadsWithoutValue", {"--threads"}, "--threads"},
+                      BadArguments{"ZeroThreads", {"--threads", "0"}, "--threads"},
+                      BadArguments{"TooManyThreads", {"--threads", "65"}, "--threads"},
+                      BadArguments{"ThreadsNotANumber", {"--threads", "two"}, "--threads"},
+                      BadArguments{
+                          "InterfaceDirWithoutValue", {"--interface-dir"}, "--interface-dir"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(InterfaceDirArgument, IsAnExistingDirectory) {
+  const test_support::TemporaryFolder folder;
+  const auto folder_text = folder.path().string();
+  const auto invocation = parse({"--interface-dir", folder_text});
+  ASSERT_TRUE(invocation.settings.interface_dir);
+  EXPECT_EQ(*invocation.settings.interface_dir, folder.path());
+}
+
+TEST(InterfaceDirArgument, IsRefusedWhenMissing) {
+  const test_support::TemporaryFolder folder;
+  const auto missing = (folder.path() / "dist").string();
+  EXPECT_THROW(parse({"--interface-dir", missing}), SettingsError);
+}
+
+TEST(InterfaceDirArgument, IsRefusedWhenAFile) {
+  const test_support::TemporaryFolder folder;
+  const auto file = folder.write_file("index.html", "<!doctype html>").string();
+  EXPECT_THROW(parse({"--interface-dir", file}), SettingsError);
+}
+
+}  // namespace
+}  // namespace corvane::service
