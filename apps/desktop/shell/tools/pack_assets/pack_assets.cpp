@@ -4,7 +4,6 @@
 //   pack_assets <interface-folder> <output.cpp>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -61,9 +60,8 @@ std::string string_literal(const std::string& text) {
   std::string literal = "\"";
   for (const unsigned char c : text) {
     if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\%03o", c);
-      literal += escaped;
+      literal += '\\';
+      for (const int shift : {6, 3, 0}) literal += static_cast<char>('0' + ((c >> shift) & 7));
     } else {
       literal += static_cast<char>(c);
     }
