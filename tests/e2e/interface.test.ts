@@ -1,23 +1,11 @@
-import type { Browser } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium } from './fixtures/browser';
-import { startService, type RunningService } from './fixtures/service';
+import { describe, expect, it } from 'vitest';
+import { startServiceAndBrowser } from './fixtures/suite';
 
 describe('the built interface served by the local service', () => {
-  let service: RunningService;
-  let browser: Browser;
-
-  beforeAll(async () => {
-    service = await startService();
-    browser = await launchChromium();
-  });
-
-  afterAll(async () => {
-    await browser.close();
-    await service.stop();
-  });
+  const world = startServiceAndBrowser();
 
   it('opens titled "Corvane" and draws into the root element without errors', async () => {
+    const { service, browser } = world();
     const page = await browser.newPage();
     const errors: string[] = [];
     page.on('pageerror', (error) => errors.push(error.message));
@@ -34,6 +22,7 @@ describe('the built interface served by the local service', () => {
   });
 
   it('answers an address inside the interface with the entry page, so a reload still starts it', async () => {
+    const { service, browser } = world();
     const page = await browser.newPage();
     await page.goto(`${service.url}/devices`);
     await page.locator('#root > *').first().waitFor();
