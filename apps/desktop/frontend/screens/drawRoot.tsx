@@ -1,6 +1,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { Root } from './Root';
+import './base.css';
 
 /** Draws the interface into the page's `root` element. */
 export function drawRoot(container: HTMLElement | null): void {

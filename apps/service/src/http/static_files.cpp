@@ -1,7 +1,6 @@
 #include "http/static_files.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <ranges>
 #include <string>
@@ -10,8 +9,9 @@
 #include <tuple>
 #include <utility>
 
-#include "http/media_types.hpp"
 #include "http/problem.hpp"
+#include "web/media_types.hpp"
+#include "web/percent_decoding.hpp"
 
 namespace corvane::service::http {
 namespace {
@@ -20,31 +20,10 @@ using namespace std::string_view_literals;
 
 const std::filesystem::path index_file = "index.html";
 
-std::optional<std::string> percent_decode(std::string_view text) {
-  std::string decoded;
-  decoded.reserve(text.size());
-  for (std::size_t position = 0; position < text.size(); ++position) {
-    if (text[position] != '%') {
-      decoded += text[position];
-      continue;
-    }
-    const auto digits = text.substr(position + 1, 2);
-    unsigned char value = 0;
-    const auto [stop, error] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
-    if (digits.size() != 2 || error != std::errc{} || stop != digits.data() + digits.size()) {
-      return std::nullopt;
-    }
-    decoded += static_cast<char>(value);
-    position += 2;
-  }
-  return decoded;
-}
-
 // The file a request path names, relative to the interface folder, or nothing when the
 // path is malformed or tries to climb out of the folder.
 std::optional<std::filesystem::path> relative_file_of(std::string_view path) {
-  const auto decoded = percent_decode(path);
+  const auto decoded = web::percent_decode(path);
   if (!decoded || !decoded->starts_with('/') ||
       decoded->find_first_of("\\\0"sv) != std::string::npos) {
     return std::nullopt;
@@ -118,7 +97,7 @@ Response StaticFiles::serve(const Request& request) const {
   }
   FileResponse response{std::piecewise_construct, std::forward_as_tuple(std::move(body)),
                         std::forward_as_tuple(beast::http::status::ok, 11)};
-  response.set(beast::http::field::content_type, media_type_for(*relative));
+  response.set(beast::http::field::content_type, web::media_type_for(relative->generic_string()));
   if (const auto cache_control = cache_control_for(*relative)) {
     response.set(beast::http::field::cache_control, *cache_control);
   }

@@ -5,7 +5,8 @@
 
 namespace corvane::assets {
 
-/// One file of the embedded interface: its path from the site root ("/index.html") and its bytes.
+/// One file of the embedded interface: its path from the site root ("/index.html", UTF-8) and
+/// its bytes as one Brotli stream.
 struct Asset {
   std::string_view path;
   std::span<const unsigned char> bytes;

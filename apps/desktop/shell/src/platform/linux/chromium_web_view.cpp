@@ -1,0 +1,354 @@
+#include "platform/linux/chromium_web_view.hpp"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <utility>
+
+namespace corvane::platform::posix {
+namespace {
+
+using nlohmann::json;
+
+// The function the browser puts on every page of the window; the document-start script takes
+// it for the bridge and removes the name.
+constexpr std::string_view kBindingName = "__corvaneBinding";
+
+// A request to end the process (SIGTERM, SIGINT, SIGHUP) closes the window the way the user
+// would, so the browser never outlives the shell. The handler only records it and wakes the loop.
+volatile std::sig_atomic_t end_requested = 0;
+std::atomic<int> end_wake_fd{-1};
+
+extern "C" void request_end(int /*signal*/) {
+  end_requested = 1;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const auto woken = ::write(end_wake_fd.load(), &one, sizeof one);
+}
+
+// Installs request_end for the signals that ask a process to end, and restores the previous
+// handlers when it goes.
+class EndRequests {
+ public:
+  explicit EndRequests(int wake_fd) {
+    end_requested = 0;
+    end_wake_fd = wake_fd;
+    struct sigaction action {};
+    action.sa_handler = request_end;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t at = 0; at < kSignals.size(); ++at) {
+      ::sigaction(kSignals[at], &action, &previous_[at]);
+    }
+  }
+  EndRequests(const EndRequests&) = delete;
+  EndRequests& operator=(const EndRequests&) = delete;
+  ~EndRequests() {
+    for (std::size_t at = 0; at < kSignals.size(); ++at) {
+      ::sigaction(kSignals[at], &previous_[at], nullptr);
+    }
+    end_wake_fd = -1;
+  }
+
+ private:
+  static constexpr std::array kSignals{SIGTERM, SIGINT, SIGHUP};
+  std::array<struct sigaction, kSignals.size()> previous_{};
+};
+
+std::string origin_of(std::string_view url) {
+  const auto scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos) return std::string(url);
+  const auto path_start = url.find('/', scheme_end + 3);
+  return std::string(url.substr(0, path_start));
+}
+
+std::string encode_base64(std::string_view bytes) {
+  static constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  text.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t at = 0;
+  for (; at + 3 <= bytes.size(); at += 3) {
+    const auto group = (std::uint32_t{static_cast<unsigned char>(bytes[at])} << 16U) |
+                       (std::uint32_t{static_cast<unsigned char>(bytes[at + 1])} << 8U) |
+                       std::uint32_t{static_cast<unsigned char>(bytes[at + 2])};
+    for (const unsigned shift : {18U, 12U, 6U, 0U}) text.push_back(kAlphabet[(group >> shift) & 63U]);
+  }
+  if (const auto rest = bytes.size() - at; rest > 0) {
+    auto group = std::uint32_t{static_cast<unsigned char>(bytes[at])} << 16U;
+    if (rest == 2) group |= std::uint32_t{static_cast<unsigned char>(bytes[at + 1])} << 8U;
+    text.push_back(kAlphabet[(group >> 18U) & 63U]);
+    text.push_back(kAlphabet[(group >> 12U) & 63U]);
+    text.push_back(rest == 2 ? kAlphabet[(group >> 6U) & 63U] : '=');
+    text.push_back('=');
+  }
+  return text;
+}
+
+std::vector<std::string> browser_arguments(const WebViewSetup& setup) {
+  std::vector<std::string> arguments{
+      // A blank page of the right title holds the window until the interface is wired up.
+      "--app=data:text/html,<title>" + setup.title + "</title>",
+      "--window-size=" + std::to_string(setup.width) + "," + std::to_string(setup.height),
+      "--class=" + setup.title,
+      "--no-first-run",
+      "--no-default-browser-check",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--password-store=basic",
+      // Sharing this computer's screen is consented to inside the interface, not in a picker.
+      "--auto-select-desktop-capture-source=Entire screen",
+  };
+  // Chromium refuses to run as root inside its sandbox.
+  if (::geteuid() == 0) arguments.emplace_back("--no-sandbox");
+  return arguments;
+}
+
+}  // namespace
+
+ChromiumWebView::ChromiumWebView(std::filesystem::path profile, KeepAbove keep_above)
+    : profile_(std::move(profile)), keep_above_(std::move(keep_above)) {}
+
+std::string ChromiumWebView::page_transport_script() const {
+  return R"js(() => {
+  const binding = globalThis.__corvaneBinding;
+  delete globalThis.__corvaneBinding;
+  let deliver = () => {};
+  Object.defineProperty(globalThis, '__corvaneDeliver', { value: (text) => deliver(text) });
+  return { send: (text) => binding(text), listen: (receive) => { deliver = receive; } };
+})js";
+}
+
+std::expected<void, std::string> ChromiumWebView::run(const WebViewSetup& setup) {
+  origin_ = origin_of(setup.start_url);
+  wake_ = UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (wake_.get() < 0) return std::unexpected("cannot create the event loop's wake-up");
+
+  std::error_code ignored;
+  std::filesystem::create_directories(profile_, ignored);
+  auto browser = ChromiumProcess::start(profile_, browser_arguments(setup));
+  if (!browser) return std::unexpected(browser.error());
+  const int commands = browser->commands_fd();
+  const int events = browser->events_fd();
+  window_.emplace(Window{.browser = std::move(*browser),
+                         .pipe = DevToolsPipe(commands, events),
+                         .target_id = {},
+                         .session_id = {},
+                         .window_id = 0});
+
+  if (auto opened = open_window(setup); !opened) {
+    window_.reset();
+    return std::unexpected("cannot open the window: " + opened.error());
+  }
+
+  const EndRequests end_requests(wake_.get());
+  std::array<pollfd, 2> watched{pollfd{.fd = events, .events = POLLIN, .revents = 0},
+                                pollfd{.fd = wake_.get(), .events = POLLIN, .revents = 0}};
+  while (true) {
+    while (auto message = window_->pipe.next_message()) handle(*message, setup);
+    run_posted_tasks();
+    if (end_requested != 0) close_window();
+    if (::poll(watched.data(), watched.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (watched[1].revents != 0) {
+      std::uint64_t count = 0;
+      [[maybe_unused]] const auto drained = ::read(wake_.get(), &count, sizeof count);
+    }
+    // The browser ends when its window closes; so does the application.
+    if (watched[0].revents != 0 && !window_->pipe.read_available()) break;
+  }
+  window_->browser.wait();
+  window_.reset();
+  return {};
+}
+
+std::expected<void, std::string> ChromiumWebView::open_window(const WebViewSetup& setup) {
+  auto targets = call("Target.getTargets");
+  if (!targets) return std::unexpected(targets.error());
+  for (const auto& target : targets->value("targetInfos", json::array())) {
+    if (target.value("type", "") == "page") window_->target_id = target.value("targetId", "");
+  }
+  if (window_->target_id.empty()) return std::unexpected("the browser opened no page");
+
+  auto attached =
+      call("Target.attachToTarget", {{"targetId", window_->target_id}, {"flatten", true}});
+  if (!attached) return std::unexpected(attached.error());
+  window_->session_id = attached->value("sessionId", "");
+
+  auto placed = call("Browser.getWindowForTarget", {{"targetId", window_->target_id}});
+  if (!placed) return std::unexpected(placed.error());
+  window_->window_id = placed->value("windowId", 0);
+
+  std::vector<std::pair<std::string_view, json>> steps{
+      {"Runtime.addBinding", {{"name", kBindingName}}},
+      {"Runtime.enable", json::object()},
+      // Scripts for new documents take effect only with the page domain on.
+      {"Page.enable", json::object()},
+      {"Page.addScriptToEvaluateOnNewDocument", {{"source", setup.document_start_script}}},
+      // Without this grant the page cannot reach a service on this computer.
+      {"Browser.grantPermissions",
+       {{"origin", origin_},
+        {"permissions", {"loopbackNetwork", "clipboardReadWrite", "clipboardSanitizedWrite"}}}},
+  };
+  if (setup.serve) {
+    steps.emplace_back("Fetch.enable",
+                       json{{"patterns", json::array({{{"urlPattern", origin_ + "/*"}}})}});
+  }
+  for (auto& [method, params] : steps) {
+    const bool on_page = !method.starts_with("Browser.");
+    if (auto done = call(method, std::move(params), on_page); !done) {
+      return std::unexpected(done.error());
+    }
+  }
+  // Not awaited: the navigation's requests come back as events that the loop answers.
+  window_->pipe.send("Page.navigate", {{"url", setup.start_url}}, window_->session_id);
+  return {};
+}
+
+void ChromiumWebView::handle(const json& message, const WebViewSetup& setup) {
+  const std::string method = message.value("method", "");
+  const json params = message.value("params", json::object());
+  if (method == "Fetch.requestPaused") {
+    fulfil(message, setup);
+  } else if (method == "Runtime.bindingCalled") {
+    const auto context = context_origins_.find(params.value("executionContextId", 0));
+    if (params.value("name", "") == kBindingName && context != context_origins_.end() &&
+        context->second == origin_) {
+      setup.on_message(params.value("payload", ""));
+    }
+  } else if (method == "Runtime.executionContextCreated") {
+    const json& context = params.at("context");
+    context_origins_[context.value("id", 0)] = context.value("origin", "");
+    if (!fitted_ && context.value("origin", "") == origin_) fit_window(setup);
+  } else if (method == "Runtime.executionContextDestroyed") {
+    context_origins_.erase(params.value("executionContextId", 0));
+  } else if (method == "Runtime.executionContextsCleared") {
+    context_origins_.clear();
+  } else if (method == "Target.detachedFromTarget" &&
+             params.value("sessionId", "") == window_->session_id) {
+    close_window();
+  }
+}
+
+// The size asked for is the page's; the window adds its own frame around it, which is known
+// only once the window has been laid out, as it has when the interface's first script context
+// appears.
+void ChromiumWebView::fit_window(const WebViewSetup& setup) {
+  fitted_ = true;
+  auto measured = call("Runtime.evaluate",
+                       {{"expression", "[outerWidth - innerWidth, outerHeight - innerHeight]"},
+                        {"returnByValue", true}},
+                       true);
+  if (!measured) return;
+  const json frame = measured->at("result").value("value", json::array({0, 0}));
+  if (!frame.is_array() || frame.size() != 2 || !frame[0].is_number_integer() ||
+      !frame[1].is_number_integer()) {
+    return;
+  }
+  window_->pipe.send("Browser.setWindowBounds",
+                     {{"windowId", window_->window_id},
+                      {"bounds",
+                       {{"width", setup.width + frame[0].get<int>()},
+                        {"height", setup.height + frame[1].get<int>()}}}});
+}
+
+void ChromiumWebView::fulfil(const json& paused, const WebViewSetup& setup) {
+  const json& params = paused.at("params");
+  const std::string request_id = params.value("requestId", "");
+  const std::string url = params.at("request").value("url", "");
+  const std::string session = paused.value("sessionId", "");
+  if (!url.starts_with(origin_ + "/")) {
+    window_->pipe.send("Fetch.continueRequest", {{"requestId", request_id}}, session);
+    return;
+  }
+  const assets::ServedAsset served = setup.serve(std::string_view(url).substr(origin_.size()));
+  json headers = json::array({{{"name", "Content-Type"}, {"value", served.media_type}},
+                              {{"name", "Cache-Control"}, {"value", "no-store"}}});
+  if (!served.content_security_policy.empty()) {
+    headers.push_back(
+        {{"name", "Content-Security-Policy"}, {"value", served.content_security_policy}});
+  }
+  window_->pipe.send("Fetch.fulfillRequest",
+                     {{"requestId", request_id},
+                      {"responseCode", 200},
+                      {"responseHeaders", std::move(headers)},
+                      {"body", encode_base64(served.bytes)}},
+                     session);
+}
+
+// Once the window is gone the browser has nothing left to do; its end ends the loop.
+void ChromiumWebView::close_window() {
+  if (closing_) return;
+  closing_ = true;
+  window_->pipe.send("Browser.close");
+}
+
+void ChromiumWebView::post_to_page(std::string_view message) {
+  if (!window_) return;
+  // A JSON string is a JavaScript string literal, so the text arrives unchanged.
+  window_->pipe.send(
+      "Runtime.evaluate",
+      {{"expression", "globalThis.__corvaneDeliver?.(" + json(message).dump() + ")"}},
+      window_->session_id);
+}
+
+void ChromiumWebView::post_task(std::function<void()> task) {
+  {
+    const std::scoped_lock lock(tasks_mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const auto woken = ::write(wake_.get(), &one, sizeof one);
+}
+
+void ChromiumWebView::run_posted_tasks() {
+  std::vector<std::function<void()>> due;
+  {
+    const std::scoped_lock lock(tasks_mutex_);
+    due.swap(tasks_);
+  }
+  for (auto& task : due) task();
+}
+
+std::expected<json, std::string> ChromiumWebView::call(std::string_view method, json params,
+                                                       bool on_page) {
+  if (!window_) return std::unexpected("the window is not open");
+  return window_->pipe.call(method, std::move(params), on_page ? window_->session_id : "");
+}
+
+// The browser's window cannot be hidden (hiding is refused to the page), so it is shown.
+std::expected<void, std::string> ChromiumWebView::show() {
+  if (!window_) return std::unexpected("the window is not open");
+  return {};
+}
+
+std::expected<void, std::string> ChromiumWebView::unminimize() {
+  auto bounds = call("Browser.getWindowBounds", {{"windowId", window_ ? window_->window_id : 0}});
+  if (!bounds) return std::unexpected(bounds.error());
+  if (bounds->at("bounds").value("windowState", "") != "minimized") return {};
+  auto restored = call("Browser.setWindowBounds", {{"windowId", window_->window_id},
+                                                   {"bounds", {{"windowState", "normal"}}}});
+  if (!restored) return std::unexpected(restored.error());
+  return {};
+}
+
+std::expected<void, std::string> ChromiumWebView::set_focus() {
+  if (auto restored = unminimize(); !restored) return restored;
+  auto raised = call("Page.bringToFront", json::object(), true);
+  if (!raised) return std::unexpected(raised.error());
+  return {};
+}
+
+std::expected<void, std::string> ChromiumWebView::set_always_on_top(bool on_top) {
+  if (!window_) return std::unexpected("the window is not open");
+  return keep_above_(window_->browser.pid(), on_top);
+}
+
+}  // namespace corvane::platform::posix

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <string>
+
+#include "platform/hotkey_service.hpp"
+#include "platform/web_view_host.hpp"
+
+namespace corvane::platform {
+
+/// This platform's adapters for the ports the shell needs.
+struct PlatformAdapters {
+  std::unique_ptr<WebViewHost> web_view;
+  std::unique_ptr<HotkeyService> hotkeys;
+};
+
+/// Opens the adapters of the platform this build targets; `identifier` names the application's
+/// own data folder (the web view profile lives there). Defined once per platform.
+std::expected<PlatformAdapters, std::string> open_platform_adapters(const std::string& identifier);
+
+}  // namespace corvane::platform

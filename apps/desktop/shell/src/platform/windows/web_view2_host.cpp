@@ -1,0 +1,588 @@
+#include "platform/windows/web_view2_host.hpp"
+
+#include <shlobj.h>
+#include <shlwapi.h>
+#include <wrl.h>
+
+#include <memory>
+#include <utility>
+
+#include "platform/windows/web_address.hpp"
+#include "platform/windows/wide_text.hpp"
+#include "platform/windows/windows_error.hpp"
+
+namespace corvane::platform::windows {
+namespace {
+
+using Microsoft::WRL::Callback;
+using Microsoft::WRL::ComPtr;
+
+/// Runs the tasks that post_task queued.
+constexpr UINT kRunTasksMessage = WM_APP + 1;
+
+/// Frees the texts that COM getters hand over.
+struct CoTaskMemDeleter {
+  void operator()(void* memory) const noexcept { CoTaskMemFree(memory); }
+};
+using CoTaskText = std::unique_ptr<wchar_t, CoTaskMemDeleter>;
+
+/// Reads a text through a getter of the form `HRESULT get(LPWSTR*)`; nullopt when it fails.
+template <typename Getter>
+std::optional<std::string> read_text(Getter get) {
+  LPWSTR raw = nullptr;
+  const HRESULT result = get(&raw);
+  const CoTaskText text(raw);
+  if (FAILED(result) || text == nullptr) {
+    return std::nullopt;
+  }
+  return to_utf8(text.get());
+}
+
+/// Holds the thread in the single-threaded COM apartment that WebView2 needs.
+class ComApartment {
+ public:
+  static std::expected<ComApartment, std::string> enter() {
+    const HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (FAILED(result)) {
+      return std::unexpected(failure_text("CoInitializeEx", result));
+    }
+    return ComApartment();
+  }
+
+  ComApartment(ComApartment&& other) noexcept : entered_(std::exchange(other.entered_, false)) {}
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+  ComApartment& operator=(ComApartment&&) = delete;
+  ~ComApartment() {
+    if (entered_) {
+      CoUninitialize();
+    }
+  }
+
+ private:
+  ComApartment() = default;
+  bool entered_ = true;
+};
+
+/// %LOCALAPPDATA%\<identifier>: the web view keeps its profile (storage, caches) there.
+std::expected<std::wstring, std::string> profile_folder(const std::string& identifier) {
+  PWSTR raw = nullptr;
+  const HRESULT result =
+      SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &raw);
+  const CoTaskText folder(raw);
+  if (FAILED(result)) {
+    return std::unexpected(failure_text("finding the local application data folder", result));
+  }
+  return std::wstring(folder.get()) + L"\\" + to_wide(identifier);
+}
+
+std::string environment_failure_text(HRESULT result) {
+  if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
+    return "WebView2 runtime not found (" + hresult_text(result) + ")";
+  }
+  return failure_text("starting the WebView2 runtime", result);
+}
+
+/// The web view runs document-start scripts in every document, whatever its origin; only the
+/// application's own documents may see the bridge.
+std::string origin_guarded(std::string_view script, std::string_view origin) {
+  // web_origin lets no quote or backslash into an origin, so it is safe inside the quotes.
+  return "if (window.location.origin === '" + std::string(origin) + "') {\n" + std::string(script) +
+         "\n}\n";
+}
+
+std::wstring response_headers(const assets::ServedAsset& asset) {
+  std::string headers =
+      "Content-Type: " + std::string(asset.media_type) + "\r\nCache-Control: no-store";
+  if (!asset.content_security_policy.empty()) {
+    headers += "\r\nContent-Security-Policy: " + std::string(asset.content_security_policy);
+  }
+  return to_wide(headers);
+}
+
+}  // namespace
+
+WebView2Host::WebView2Host(std::string identifier) : identifier_(std::move(identifier)) {}
+
+WebView2Host::~WebView2Host() = default;
+
+std::string WebView2Host::page_transport_script() const {
+  return "() => ({\n"
+         "  send: (text) => window.chrome.webview.postMessage(text),\n"
+         "  listen: (deliver) =>\n"
+         "    window.chrome.webview.addEventListener('message', (event) => deliver(event.data)),\n"
+         "})";
+}
+
+std::expected<void, std::string> WebView2Host::run(const WebViewSetup& setup) {
+  if (window_ != nullptr) {
+    return std::unexpected("the window is already open");
+  }
+  auto origin = web_origin(setup.start_url);
+  if (!origin) {
+    return std::unexpected(origin.error());
+  }
+  // Declared first, so that it is left after every COM object of this run is released.
+  auto apartment = ComApartment::enter();
+  if (!apartment) {
+    return std::unexpected(apartment.error());
+  }
+  setup_ = &setup;
+  origin_ = std::move(*origin);
+  failure_.reset();
+
+  std::expected<void, std::string> outcome = open_main_window();
+  if (outcome) {
+    outcome = start_web_view();
+  }
+  if (outcome) {
+    MSG message{};
+    BOOL received = 0;
+    while ((received = GetMessageW(&message, nullptr, 0, 0)) > 0) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    if (received == -1) {
+      outcome = std::unexpected(last_error_text("GetMessageW"));
+    }
+  }
+  if (failure_) {
+    outcome = std::unexpected(*failure_);
+  }
+  window_.reset();
+  environment_.Reset();
+  setup_ = nullptr;
+  return outcome;
+}
+
+void WebView2Host::post_to_page(std::string_view message) {
+  // Before the page has loaded there is nobody to receive it; the page starts every exchange.
+  if (web_view_ != nullptr) {
+    web_view_->PostWebMessageAsString(to_wide(message).c_str());
+  }
+}
+
+void WebView2Host::post_task(std::function<void()> task) {
+  const std::lock_guard lock(tasks_mutex_);
+  tasks_.push_back(std::move(task));
+  if (task_window_ != nullptr) {
+    PostMessageW(task_window_, kRunTasksMessage, 0, 0);
+  }
+}
+
+std::expected<void, std::string> WebView2Host::show() {
+  if (window_ == nullptr) {
+    return std::unexpected("the window is not open");
+  }
+  ShowWindow(window_.get(), SW_SHOW);
+  return {};
+}
+
+std::expected<void, std::string> WebView2Host::unminimize() {
+  if (window_ == nullptr) {
+    return std::unexpected("the window is not open");
+  }
+  if (IsIconic(window_.get()) != 0) {
+    ShowWindow(window_.get(), SW_RESTORE);
+  }
+  return {};
+}
+
+std::expected<void, std::string> WebView2Host::set_focus() {
+  if (window_ == nullptr) {
+    return std::unexpected("the window is not open");
+  }
+  // Windows may keep the foreground from a process the user is not working with and flash its
+  // taskbar button instead: the system's choice, not a failure.
+  SetForegroundWindow(window_.get());
+  if (controller_ != nullptr) {
+    if (const HRESULT result = controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+        FAILED(result)) {
+      return std::unexpected(failure_text("moving the focus into the web view", result));
+    }
+  }
+  return {};
+}
+
+std::expected<void, std::string> WebView2Host::set_always_on_top(bool on_top) {
+  if (window_ == nullptr) {
+    return std::unexpected("the window is not open");
+  }
+  if (SetWindowPos(window_.get(), on_top ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE) == 0) {
+    return std::unexpected(last_error_text("SetWindowPos"));
+  }
+  return {};
+}
+
+std::expected<void, std::string> WebView2Host::open_main_window() {
+  const std::wstring title = to_wide(setup_->title);
+  auto window = open_window(
+      {.class_name = L"CorvaneWindow", .title = title.c_str(), .style = WS_OVERLAPPEDWINDOW},
+      *this);
+  if (!window) {
+    return std::unexpected(window.error());
+  }
+  window_ = std::move(*window);
+
+  // The size is in logical pixels; the process is per-monitor aware, so it is scaled here to the
+  // monitor the window opens on (WM_DPICHANGED keeps it right when the window moves).
+  const UINT dpi = GetDpiForWindow(window_.get());
+  RECT frame{.left = 0,
+             .top = 0,
+             .right = MulDiv(setup_->width, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI),
+             .bottom = MulDiv(setup_->height, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI)};
+  if (AdjustWindowRectExForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi) == 0 ||
+      SetWindowPos(window_.get(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE) == 0) {
+    return std::unexpected(last_error_text("sizing the window"));
+  }
+  ShowWindow(window_.get(), SW_SHOWDEFAULT);
+
+  const std::lock_guard lock(tasks_mutex_);
+  task_window_ = window_.get();
+  if (!tasks_.empty()) {
+    PostMessageW(task_window_, kRunTasksMessage, 0, 0);
+  }
+  return {};
+}
+
+std::expected<void, std::string> WebView2Host::start_web_view() {
+  const auto folder = profile_folder(identifier_);
+  if (!folder) {
+    return std::unexpected(folder.error());
+  }
+  // No browser folder: the WebView2 runtime installed on the system is used.
+  const HRESULT result = CreateCoreWebView2EnvironmentWithOptions(
+      nullptr, folder->c_str(), nullptr,
+      Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+          [this](HRESULT created, ICoreWebView2Environment* environment) -> HRESULT {
+            on_environment_created(created, environment);
+            return S_OK;
+          })
+          .Get());
+  if (FAILED(result)) {
+    return std::unexpected(environment_failure_text(result));
+  }
+  return {};
+}
+
+void WebView2Host::on_environment_created(HRESULT result, ICoreWebView2Environment* environment) {
+  if (window_ == nullptr) {
+    return;  // closed while the runtime started
+  }
+  if (FAILED(result)) {
+    fail(environment_failure_text(result));
+    return;
+  }
+  environment_ = environment;
+  const HRESULT requested = environment_->CreateCoreWebView2Controller(
+      window_.get(), Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+                         [this](HRESULT created, ICoreWebView2Controller* controller) -> HRESULT {
+                           on_controller_created(created, controller);
+                           return S_OK;
+                         })
+                         .Get());
+  if (FAILED(requested)) {
+    fail(failure_text("creating the web view", requested));
+  }
+}
+
+void WebView2Host::on_controller_created(HRESULT result, ICoreWebView2Controller* controller) {
+  if (window_ == nullptr) {
+    if (controller != nullptr) {
+      controller->Close();  // closed while the web view was being created
+    }
+    return;
+  }
+  if (FAILED(result)) {
+    fail(failure_text("creating the web view", result));
+    return;
+  }
+  controller_ = controller;
+  if (const HRESULT got = controller_->get_CoreWebView2(&web_view_); FAILED(got)) {
+    fail(failure_text("reaching the web view", got));
+    return;
+  }
+  if (auto configured = configure_web_view(); !configured) {
+    fail(configured.error());
+    return;
+  }
+  if (auto listening = add_event_handlers(); !listening) {
+    fail(listening.error());
+    return;
+  }
+  fit_web_view_to_window();
+
+  // The bridge must be in place before the first page runs a script, so navigation waits for it.
+  const HRESULT added = web_view_->AddScriptToExecuteOnDocumentCreated(
+      to_wide(origin_guarded(setup_->document_start_script, origin_)).c_str(),
+      Callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+          [this](HRESULT done, LPCWSTR /*id*/) -> HRESULT {
+            on_document_start_script_added(done);
+            return S_OK;
+          })
+          .Get());
+  if (FAILED(added)) {
+    fail(failure_text("adding the document start script", added));
+  }
+}
+
+std::expected<void, std::string> WebView2Host::configure_web_view() {
+  // The development build loads the interface from a development server and keeps the
+  // developer tools; the shipped build serves its own copy and hides them.
+  const BOOL development = setup_->serve ? FALSE : TRUE;
+  ComPtr<ICoreWebView2Settings> settings;
+  if (const HRESULT result = web_view_->get_Settings(&settings); FAILED(result)) {
+    return std::unexpected(failure_text("reading the web view settings", result));
+  }
+  for (const HRESULT result :
+       {settings->put_AreDevToolsEnabled(development),
+        settings->put_AreDefaultContextMenusEnabled(development),
+        settings->put_IsZoomControlEnabled(FALSE), settings->put_AreHostObjectsAllowed(FALSE),
+        settings->put_IsStatusBarEnabled(FALSE), settings->put_IsWebMessageEnabled(TRUE)}) {
+    if (FAILED(result)) {
+      return std::unexpected(failure_text("configuring the web view", result));
+    }
+  }
+  // Reload, find and print belong to a browser, not to this window. Runtimes older than the
+  // switch have no such interface and keep the keys.
+  if (ComPtr<ICoreWebView2Settings3> keys; SUCCEEDED(settings.As(&keys))) {
+    if (const HRESULT result = keys->put_AreBrowserAcceleratorKeysEnabled(FALSE); FAILED(result)) {
+      return std::unexpected(failure_text("configuring the web view", result));
+    }
+  }
+  return {};
+}
+
+std::expected<void, std::string> WebView2Host::add_event_handlers() {
+  EventRegistrationToken token{};
+  for (const HRESULT result : {
+           web_view_->add_WebMessageReceived(
+               Callback<ICoreWebView2WebMessageReceivedEventHandler>(
+                   [this](ICoreWebView2* /*sender*/,
+                          ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
+                     on_web_message(args);
+                     return S_OK;
+                   })
+                   .Get(),
+               &token),
+           web_view_->add_PermissionRequested(
+               Callback<ICoreWebView2PermissionRequestedEventHandler>(
+                   [this](ICoreWebView2* /*sender*/,
+                          ICoreWebView2PermissionRequestedEventArgs* args) -> HRESULT {
+                     on_permission_requested(args);
+                     return S_OK;
+                   })
+                   .Get(),
+               &token),
+           web_view_->add_NavigationStarting(
+               Callback<ICoreWebView2NavigationStartingEventHandler>(
+                   [this](ICoreWebView2* /*sender*/,
+                          ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+                     on_navigation_starting(args);
+                     return S_OK;
+                   })
+                   .Get(),
+               &token),
+           // Handled without a new window: window.open and target="_blank" open nothing.
+           web_view_->add_NewWindowRequested(
+               Callback<ICoreWebView2NewWindowRequestedEventHandler>(
+                   [](ICoreWebView2* /*sender*/, ICoreWebView2NewWindowRequestedEventArgs* args)
+                       -> HRESULT { return args->put_Handled(TRUE); })
+                   .Get(),
+               &token),
+       }) {
+    if (FAILED(result)) {
+      return std::unexpected(failure_text("listening to the web view", result));
+    }
+  }
+  if (!setup_->serve) {
+    return {};  // another server serves the interface
+  }
+
+  const HRESULT listening = web_view_->add_WebResourceRequested(
+      Callback<ICoreWebView2WebResourceRequestedEventHandler>(
+          [this](ICoreWebView2* /*sender*/,
+                 ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
+            on_resource_requested(args);
+            return S_OK;
+          })
+          .Get(),
+      &token);
+  if (FAILED(listening)) {
+    return std::unexpected(failure_text("listening to the web view's requests", listening));
+  }
+  // The older filter sees only the top document and same-origin frames; workers need the newer
+  // one where the runtime has it.
+  const std::wstring every_address = to_wide(origin_ + "/*");
+  ComPtr<ICoreWebView2_22> filters;
+  const HRESULT filtered = SUCCEEDED(web_view_.As(&filters))
+                               ? filters->AddWebResourceRequestedFilterWithRequestSourceKinds(
+                                     every_address.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+                                     COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL)
+                               : web_view_->AddWebResourceRequestedFilter(
+                                     every_address.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+  if (FAILED(filtered)) {
+    return std::unexpected(failure_text("filtering the web view's requests", filtered));
+  }
+  return {};
+}
+
+void WebView2Host::on_document_start_script_added(HRESULT result) {
+  if (web_view_ == nullptr) {
+    return;  // closed meanwhile
+  }
+  if (FAILED(result)) {
+    fail(failure_text("adding the document start script", result));
+    return;
+  }
+  if (const HRESULT navigated = web_view_->Navigate(to_wide(setup_->start_url).c_str());
+      FAILED(navigated)) {
+    fail(failure_text("opening the start page", navigated));
+  }
+}
+
+void WebView2Host::on_resource_requested(
+    ICoreWebView2WebResourceRequestedEventArgs* args) noexcept {
+  ComPtr<IStream> content;
+  std::wstring headers;
+  ComPtr<ICoreWebView2WebResourceRequest> request;
+  if (SUCCEEDED(args->get_Request(&request))) {
+    if (const auto address = read_text([&](LPWSTR* text) { return request->get_Uri(text); })) {
+      const assets::ServedAsset asset = setup_->serve(origin_path(*address, origin_));
+      // The stream holds its own copy of the bytes; the web view reads it after this returns.
+      content.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(asset.bytes.data()),
+                                       static_cast<UINT>(asset.bytes.size())));
+      headers = response_headers(asset);
+    }
+  }
+  // Unanswered, the request would go on to the network, so a failure is answered too.
+  const bool served = content != nullptr;
+  ComPtr<ICoreWebView2WebResourceResponse> response;
+  if (SUCCEEDED(environment_->CreateWebResourceResponse(
+          content.Get(), served ? 200 : 500, served ? L"OK" : L"Internal Server Error",
+          served ? headers.c_str() : L"", &response))) {
+    args->put_Response(response.Get());
+  }
+}
+
+void WebView2Host::on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args) noexcept {
+  const auto source = read_text([&](LPWSTR* text) { return args->get_Source(text); });
+  if (!source || !is_within_origin(*source, origin_)) {
+    return;
+  }
+  // The transport sends texts only; anything else did not come from it.
+  if (const auto text =
+          read_text([&](LPWSTR* message) { return args->TryGetWebMessageAsString(message); })) {
+    setup_->on_message(*text);
+  }
+}
+
+void WebView2Host::on_permission_requested(
+    ICoreWebView2PermissionRequestedEventArgs* args) noexcept {
+  const auto address = read_text([&](LPWSTR* text) { return args->get_Uri(text); });
+  COREWEBVIEW2_PERMISSION_KIND kind{};
+  if (!address || !is_within_origin(*address, origin_) || FAILED(args->get_PermissionKind(&kind))) {
+    return;
+  }
+  // Clipboard text sharing reads the clipboard outside a user gesture, and received files and
+  // recordings are saved as several downloads in a row; everything else keeps the default.
+  if (kind == COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ ||
+      kind == COREWEBVIEW2_PERMISSION_KIND_MULTIPLE_AUTOMATIC_DOWNLOADS) {
+    args->put_State(COREWEBVIEW2_PERMISSION_STATE_ALLOW);
+  }
+}
+
+void WebView2Host::on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) noexcept {
+  // The window shows the application and nothing else; blob addresses the application made
+  // belong to its origin.
+  constexpr std::string_view kBlobScheme = "blob:";
+  auto address = read_text([&](LPWSTR* text) { return args->get_Uri(text); });
+  if (address && address->starts_with(kBlobScheme)) {
+    address->erase(0, kBlobScheme.size());
+  }
+  if (!address || !is_within_origin(*address, origin_)) {
+    args->put_Cancel(TRUE);
+  }
+}
+
+void WebView2Host::fail(std::string text) {
+  if (!failure_) {
+    failure_ = std::move(text);
+  }
+  window_.reset();  // WM_DESTROY ends the loop
+}
+
+void WebView2Host::fit_web_view_to_window() {
+  RECT bounds{};
+  if (controller_ != nullptr && GetClientRect(window_.get(), &bounds) != 0) {
+    controller_->put_Bounds(bounds);
+  }
+}
+
+void WebView2Host::close_web_view() {
+  {
+    const std::lock_guard lock(tasks_mutex_);
+    task_window_ = nullptr;
+  }
+  // The web view goes before its parent window does.
+  if (controller_ != nullptr) {
+    controller_->Close();
+  }
+  web_view_.Reset();
+  controller_.Reset();
+}
+
+void WebView2Host::run_tasks() {
+  std::vector<std::function<void()>> tasks;
+  {
+    const std::lock_guard lock(tasks_mutex_);
+    tasks.swap(tasks_);
+  }
+  for (const auto& task : tasks) {
+    task();
+  }
+}
+
+std::optional<LRESULT> WebView2Host::on_window_message(HWND window, UINT message, WPARAM wparam,
+                                                       LPARAM lparam) {
+  switch (message) {
+    case WM_SIZE:
+      // Minimised, the web view keeps its size and stays visible: a hidden page would have its
+      // timers throttled, and a hosted session keeps running while the window is minimised.
+      if (wparam != SIZE_MINIMIZED) {
+        fit_web_view_to_window();
+      }
+      return 0;
+    case WM_MOVE:
+      if (controller_ != nullptr) {
+        controller_->NotifyParentWindowPositionChanged();
+      }
+      return 0;
+    case WM_DPICHANGED: {
+      const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+      SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case kRunTasksMessage:
+      run_tasks();
+      return 0;
+    case WM_DESTROY:
+      close_web_view();
+      PostQuitMessage(0);
+      return 0;
+    case WM_NCDESTROY:
+      // Closed by the user: the handle is gone, so window_ must not destroy it again.
+      if (window_.get() == window) {
+        static_cast<void>(window_.release());
+      }
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace corvane::platform::windows

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <gmock/gmock.h>
+
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "commands/command_bodies.hpp"
+#include "commands/hotkey_channels.hpp"
+#include "platform/hotkey_service.hpp"
+#include "platform/window_control.hpp"
+
+namespace corvane::commands {
+
+class MockCommandBodies : public CommandBodies {
+ public:
+  MOCK_METHOD((std::expected<void, std::string>), grant_input, (bool mouse, bool keyboard),
+              (override));
+  MOCK_METHOD((std::expected<void, std::string>), revoke_input, (), (override));
+  MOCK_METHOD((std::expected<void, std::string>), apply_input, (const input::InputEvent& event),
+              (override));
+  MOCK_METHOD((std::expected<void, std::string>), secret_save, (std::optional<std::string> value),
+              (override));
+  MOCK_METHOD((std::expected<std::optional<std::string>, std::string>), secret_load, (),
+              (override));
+};
+
+class MockWindowControl : public platform::WindowControl {
+ public:
+  MOCK_METHOD((std::expected<void, std::string>), show, (), (override));
+  MOCK_METHOD((std::expected<void, std::string>), unminimize, (), (override));
+  MOCK_METHOD((std::expected<void, std::string>), set_focus, (), (override));
+  MOCK_METHOD((std::expected<void, std::string>), set_always_on_top, (bool on_top), (override));
+};
+
+/// Keeps listeners by canonical text; `fire` plays the service's thread.
+class FakeHotkeyService : public platform::HotkeyService {
+ public:
+  std::expected<void, std::string> register_hotkey(const platform::Accelerator& accelerator,
+                                                   Listener listener) override {
+    const auto text = platform::to_text(accelerator);
+    if (taken_elsewhere.contains(text)) return std::unexpected("taken by another program");
+    if (!listeners.emplace(text, std::move(listener)).second) {
+      return std::unexpected("taken by this program");
+    }
+    return {};
+  }
+
+  std::expected<void, std::string> unregister_hotkey(
+      const platform::Accelerator& accelerator) override {
+    const auto text = platform::to_text(accelerator);
+    if (stuck.contains(text)) return std::unexpected("cannot be released");
+    listeners.erase(text);
+    return {};
+  }
+
+  void fire(const std::string& text, platform::HotkeyState state) { listeners.at(text)(state); }
+
+  std::set<std::string> registered() const {
+    std::set<std::string> texts;
+    for (const auto& [text, listener] : listeners) texts.insert(text);
+    return texts;
+  }
+
+  std::map<std::string, Listener> listeners;
+  /// Combinations another program holds: registering them fails.
+  std::set<std::string> taken_elsewhere;
+  /// Combinations whose release fails.
+  std::set<std::string> stuck;
+};
+
+/// One event handed to the emitter.
+struct Emitted {
+  std::uint64_t channel;
+  nlohmann::json payload;
+
+  friend bool operator==(const Emitted&, const Emitted&) = default;
+};
+
+/// An emitter that records what it is given.
+inline HotkeyChannels::Emitter recorder(std::vector<Emitted>& emitted) {
+  return [&emitted](std::uint64_t channel, nlohmann::json payload) {
+    emitted.push_back({channel, std::move(payload)});
+  };
+}
+
+}  // namespace corvane::commands

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+// After GoogleTest: the X headers define macros (None, Bool, ...) that clash with its names.
+#include <X11/keysym.h>
+
+#include <string_view>
+#include <utility>
+
+#include "platform/linux/x11_keysym.hpp"
+
+namespace corvane::platform::x11 {
+namespace {
+
+TEST(X11KeysymTest, MapsEveryCanonicalKeyName) {
+  const std::pair<std::string_view, KeySym> cases[] = {
+      {"A", XK_A},
+      {"Z", XK_Z},
+      {"0", XK_0},
+      {"9", XK_9},
+      {"F1", XK_F1},
+      {"F12", XK_F12},
+      {"F24", XK_F24},
+      {"Space", XK_space},
+      {"Enter", XK_Return},
+      {"Tab", XK_Tab},
+      {"Escape", XK_Escape},
+      {"Backspace", XK_BackSpace},
+      {"Delete", XK_Delete},
+      {"Insert", XK_Insert},
+      {"Home", XK_Home},
+      {"End", XK_End},
+      {"PageUp", XK_Page_Up},
+      {"PageDown", XK_Page_Down},
+      {"ArrowUp", XK_Up},
+      {"ArrowDown", XK_Down},
+      {"ArrowLeft", XK_Left},
+      {"ArrowRight", XK_Right},
+  };
+  for (const auto& [key, keysym] : cases) {
+    EXPECT_EQ(keysym_of(key), keysym) << key;
+  }
+}
+
+TEST(X11KeysymTest, RefusesEveryOtherSpelling) {
+  // Keysym names that are not the canonical spelling are refused as well.
+  for (const std::string_view key : {"", "a", "AA", "F0", "F01", "F25", "F-1", "F1x", "Foo",
+                                     "space", "Return", "Page_Up", "KP_1", "Up", "ä"}) {
+    EXPECT_EQ(keysym_of(key), std::nullopt) << key;
+  }
+}
+
+}  // namespace
+}  // namespace corvane::platform::x11

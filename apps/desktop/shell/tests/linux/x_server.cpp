@@ -1,0 +1,95 @@
+#include "x_server.hpp"
+
+#include <X11/Xatom.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "platform/linux/unique_fd.hpp"
+#include "platform/linux/x11_display.hpp"
+#include "platform/linux/x11_window_property.hpp"
+#include "x_events.hpp"
+
+namespace corvane::test_support {
+namespace {
+
+using platform::posix::UniqueFd;
+
+// The first line written to `fd`, waiting up to the generous deadline for it.
+std::expected<std::string, std::string> read_line(int fd) {
+  const auto give_up = std::chrono::steady_clock::now() + kGenerousDeadline;
+  std::string line;
+  while (true) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        give_up - std::chrono::steady_clock::now());
+    pollfd readable{.fd = fd, .events = POLLIN, .revents = 0};
+    if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) == 0) {
+      return std::unexpected("no answer in time");
+    }
+    char next = 0;
+    const ssize_t count = ::read(fd, &next, 1);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return std::unexpected("it ended");
+    if (next == '\n') return line;
+    line.push_back(next);
+  }
+}
+
+}  // namespace
+
+std::expected<XServer, std::string> XServer::start(WindowManager window_manager) {
+  std::array<int, 2> ends{};
+  if (::pipe2(ends.data(), O_CLOEXEC) != 0) {
+    return std::unexpected("cannot open a pipe: " + std::string(std::strerror(errno)));
+  }
+  const UniqueFd read_end(ends[0]);
+  UniqueFd write_end(ends[1]);
+  // Xvfb inherits the write end and writes there the number of the display it took.
+  ::fcntl(write_end.get(), F_SETFD, 0);
+  auto xvfb = ChildProcess::start({"Xvfb", "-displayfd", std::to_string(write_end.get()), "-screen",
+                                   "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
+  write_end.reset();
+  if (!xvfb) return std::unexpected(xvfb.error());
+  const auto number = read_line(read_end.get());
+  if (!number) return std::unexpected("Xvfb took no display: " + number.error());
+  XServer server(std::move(*xvfb), ":" + *number);
+
+  // The default keymap gives Control+Alt+F1..F12 to the server (switching terminals).
+  auto keymap = ChildProcess::start(
+      {"setxkbmap", "-display", server.display_name_, "-option", "srvrkeys:none"});
+  if (!keymap) return std::unexpected(keymap.error());
+  if (keymap->wait() != 0) return std::unexpected("setxkbmap failed");
+
+  if (window_manager == WindowManager::openbox) {
+    if (auto started = server.start_openbox(); !started) return std::unexpected(started.error());
+  }
+  return server;
+}
+
+std::expected<void, std::string> XServer::start_openbox() {
+  auto display = platform::x11::open_display(display_name_);
+  if (!display) return std::unexpected(display.error());
+  Display* watcher = display->get();
+  const Window root = DefaultRootWindow(watcher);
+  const Atom check = XInternAtom(watcher, "_NET_SUPPORTING_WM_CHECK", False);
+  XSelectInput(watcher, root, PropertyChangeMask);
+  XSync(watcher, False);
+
+  auto openbox = ChildProcess::start({"openbox", "--sm-disable"}, {"DISPLAY=" + display_name_});
+  if (!openbox) return std::unexpected(openbox.error());
+  window_manager_ = std::move(*openbox);
+  // openbox announces itself on the root window once it has taken the screen.
+  const bool ready = wait_for_event(watcher, [&](const XEvent& event) {
+    return event.type == PropertyNotify && event.xproperty.atom == check &&
+           platform::x11::read_property(watcher, root, check, XA_WINDOW).has_value();
+  });
+  if (!ready) return std::unexpected("openbox did not take the screen");
+  return {};
+}
+
+}  // namespace corvane::test_support

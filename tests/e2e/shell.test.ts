@@ -1,0 +1,161 @@
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { startDesktop, type Desktop } from './fixtures/desktop';
+import { shellBinary, startShell, type RunningShell } from './fixtures/shell';
+
+/** What the shell puts on its pages before their own scripts run. */
+interface ShellGlobals {
+  __CORVANE_SHELL__?: boolean;
+  __CORVANE__: {
+    windowLabel: string;
+    invoke(cmd: string, args?: unknown): Promise<unknown>;
+    Channel: new () => { onmessage: (payload: unknown) => void };
+  };
+  hotkeyEvents: unknown[];
+}
+
+/** Settles an invoke inside the page and reports how it settled. */
+function invoke(shell: RunningShell, cmd: string, args?: unknown) {
+  return shell.page.evaluate(
+    async ([name, record]) => {
+      const shellGlobals = globalThis as unknown as ShellGlobals;
+      try {
+        return { value: await shellGlobals.__CORVANE__.invoke(name, record) };
+      } catch (error) {
+        return { error };
+      }
+    },
+    [cmd, args] as const,
+  );
+}
+
+describe('the desktop shell on a real X desktop', () => {
+  let desktop: Desktop | undefined;
+  let shell: RunningShell | undefined;
+  const world = () => {
+    if (desktop === undefined || shell === undefined) throw new Error('the suite did not start');
+    return { desktop, shell };
+  };
+
+  beforeAll(async () => {
+    desktop = await startDesktop();
+    shell = await startShell(desktop);
+  });
+
+  afterAll(async () => {
+    await shell?.stop();
+    await desktop?.stop();
+  });
+
+  it("marks the page as the shell's and names its window before the interface runs", async () => {
+    const { shell } = world();
+    const marks = await shell.page.evaluate(() => {
+      const shellGlobals = globalThis as unknown as ShellGlobals;
+      return {
+        flag: shellGlobals.__CORVANE_SHELL__,
+        label: shellGlobals.__CORVANE__.windowLabel,
+        title: document.title,
+        size: [innerWidth, innerHeight],
+        drawn: document.querySelector('#root > *') !== null,
+      };
+    });
+    expect(marks).toEqual({ flag: true, label: 'main', title: 'Corvane', size: [1100, 760], drawn: true });
+  });
+
+  it('answers any address of its origin with the entry page under the content security policy', async () => {
+    const { shell } = world();
+    const answer = await shell.page.evaluate(async () => {
+      const response = await fetch('/assets/missing-0000.js');
+      return {
+        type: response.headers.get('content-type'),
+        policy: response.headers.get('content-security-policy'),
+        body: await response.text(),
+      };
+    });
+    expect(answer.type).toMatch(/^text\/html/);
+    expect(answer.policy).toContain("default-src 'self'");
+    expect(answer.body).toContain('<div id="root"></div>');
+  });
+
+  it('settles commands in the page with their results and rejections', async () => {
+    const { shell } = world();
+    expect(await invoke(shell, 'plugin:window|set_focus', { label: 'main' })).toEqual({ value: null });
+    expect(await invoke(shell, 'plugin:window|show', { label: 'main' })).toEqual({ value: null });
+    const refused = await Promise.all([
+      invoke(shell, 'plugin:window|hide', { label: 'main' }),
+      invoke(shell, 'GRANT_INPUT', { mouse: true, keyboard: true }),
+      invoke(shell, 'grant_input', { mouse: true }),
+    ]);
+    for (const outcome of refused) expect(outcome).toEqual({ error: expect.any(String) });
+    expect(JSON.stringify(refused[2])).toMatch(/keyboard.*grant_input|grant_input.*keyboard/);
+  });
+
+  it('keeps the window above others while asked to', async () => {
+    const { desktop, shell } = world();
+    const state = async () => {
+      const [windowId] = (await desktop.x('xdotool', 'search', '--onlyvisible', '--class', 'Corvane')).trim().split('\n');
+      return desktop.x('xprop', '-id', windowId ?? '', '_NET_WM_STATE');
+    };
+    expect(await invoke(shell, 'plugin:window|set_always_on_top', { label: 'main', value: true })).toEqual({ value: null });
+    await expect.poll(state).toContain('_NET_WM_STATE_ABOVE');
+    expect(await invoke(shell, 'plugin:window|set_always_on_top', { label: 'main', value: false })).toEqual({ value: null });
+    await expect.poll(state).not.toContain('_NET_WM_STATE_ABOVE');
+  });
+
+  it('delivers a system-wide hotkey to the page channel as Pressed then Released', async () => {
+    const { desktop, shell } = world();
+    const registered = await shell.page.evaluate(async () => {
+      const shellGlobals = globalThis as unknown as ShellGlobals;
+      shellGlobals.hotkeyEvents = [];
+      const channel = new shellGlobals.__CORVANE__.Channel();
+      channel.onmessage = (payload) => shellGlobals.hotkeyEvents.push(payload);
+      const register = () =>
+        shellGlobals.__CORVANE__
+          .invoke('plugin:global-shortcut|register', { shortcuts: ['Control+Alt+F4'], handler: channel })
+          .then(() => 'registered', () => 'refused');
+      return [await register(), await register()];
+    });
+    expect(registered).toEqual(['registered', 'refused']);
+
+    await desktop.x('xdotool', 'key', 'ctrl+alt+F4');
+    await expect
+      .poll(() => shell.page.evaluate(() => (globalThis as unknown as ShellGlobals).hotkeyEvents))
+      .toEqual([
+        { shortcut: 'Control+Alt+F4', state: 'Pressed' },
+        { shortcut: 'Control+Alt+F4', state: 'Released' },
+      ]);
+    expect(await invoke(shell, 'plugin:global-shortcut|unregister', { shortcuts: ['Control+Alt+F4'] })).toEqual({
+      value: null,
+    });
+  });
+
+  it('says that it failed to run, and why, with a non-zero status, when its browser is missing', async () => {
+    const { desktop } = world();
+    const empty = await mkdtemp(join(tmpdir(), 'corvane-no-browser-'));
+    try {
+      const child = spawn(shellBinary, [], {
+        env: { PATH: empty, HOME: empty, DISPLAY: desktop.display },
+        stdio: ['ignore', 'ignore', 'pipe'],
+      });
+      let errors = '';
+      child.stderr.setEncoding('utf8');
+      child.stderr.on('data', (chunk: string) => (errors += chunk));
+      const [status] = await once(child, 'exit');
+      expect(status).not.toBe(0);
+      expect(errors).toMatch(/^Corvane failed to run: .*chromium/m);
+    } finally {
+      await rm(empty, { recursive: true, force: true });
+    }
+  });
+
+  it('ends with status 0 when the window is closed', async () => {
+    const { desktop, shell } = world();
+    const [windowId] = (await desktop.x('xdotool', 'search', '--onlyvisible', '--class', 'Corvane')).trim().split('\n');
+    await desktop.x('xdotool', 'windowactivate', '--sync', windowId ?? '', 'key', 'ctrl+w');
+    expect(await shell.exited).toBe(0);
+  });
+});
