@@ -63,7 +63,13 @@ describe('the desktop shell on a real X desktop', () => {
         drawn: document.querySelector('#root > *') !== null,
       };
     });
-    expect(marks).toEqual({ flag: true, label: 'main', title: 'Corvane', size: [1100, 760], drawn: true });
+    expect(marks).toEqual({
+      flag: true,
+      label: 'main',
+      title: 'Corvane',
+      size: [1100, 760],
+      drawn: true,
+    });
   });
 
   it('answers any address of its origin with the entry page under the content security policy', async () => {
@@ -83,26 +89,37 @@ describe('the desktop shell on a real X desktop', () => {
 
   it('settles commands in the page with their results and rejections', async () => {
     const { shell } = world();
-    expect(await invoke(shell, 'plugin:window|set_focus', { label: 'main' })).toEqual({ value: null });
+    expect(await invoke(shell, 'plugin:window|set_focus', { label: 'main' })).toEqual({
+      value: null,
+    });
     expect(await invoke(shell, 'plugin:window|show', { label: 'main' })).toEqual({ value: null });
     const refused = await Promise.all([
       invoke(shell, 'plugin:window|hide', { label: 'main' }),
       invoke(shell, 'GRANT_INPUT', { mouse: true, keyboard: true }),
       invoke(shell, 'grant_input', { mouse: true }),
     ]);
-    for (const outcome of refused) expect(outcome).toEqual({ error: expect.any(String) });
+    for (const outcome of refused)
+      expect(outcome).toEqual({ error: expect.any(String) as unknown });
     expect(JSON.stringify(refused[2])).toMatch(/keyboard.*grant_input|grant_input.*keyboard/);
   });
 
   it('keeps the window above others while asked to', async () => {
     const { desktop, shell } = world();
     const state = async () => {
-      const [windowId] = (await desktop.x('xdotool', 'search', '--onlyvisible', '--class', 'Corvane')).trim().split('\n');
+      const [windowId] = (
+        await desktop.x('xdotool', 'search', '--onlyvisible', '--class', 'Corvane')
+      )
+        .trim()
+        .split('\n');
       return desktop.x('xprop', '-id', windowId ?? '', '_NET_WM_STATE');
     };
-    expect(await invoke(shell, 'plugin:window|set_always_on_top', { label: 'main', value: true })).toEqual({ value: null });
+    expect(
+      await invoke(shell, 'plugin:window|set_always_on_top', { label: 'main', value: true }),
+    ).toEqual({ value: null });
     await expect.poll(state).toContain('_NET_WM_STATE_ABOVE');
-    expect(await invoke(shell, 'plugin:window|set_always_on_top', { label: 'main', value: false })).toEqual({ value: null });
+    expect(
+      await invoke(shell, 'plugin:window|set_always_on_top', { label: 'main', value: false }),
+    ).toEqual({ value: null });
     await expect.poll(state).not.toContain('_NET_WM_STATE_ABOVE');
   });
 
@@ -115,8 +132,14 @@ describe('the desktop shell on a real X desktop', () => {
       channel.onmessage = (payload) => shellGlobals.hotkeyEvents.push(payload);
       const register = () =>
         shellGlobals.__CORVANE__
-          .invoke('plugin:global-shortcut|register', { shortcuts: ['Control+Alt+F4'], handler: channel })
-          .then(() => 'registered', () => 'refused');
+          .invoke('plugin:global-shortcut|register', {
+            shortcuts: ['Control+Alt+F4'],
+            handler: channel,
+          })
+          .then(
+            () => 'registered',
+            () => 'refused',
+          );
       return [await register(), await register()];
     });
     expect(registered).toEqual(['registered', 'refused']);
@@ -128,7 +151,9 @@ describe('the desktop shell on a real X desktop', () => {
         { shortcut: 'Control+Alt+F4', state: 'Pressed' },
         { shortcut: 'Control+Alt+F4', state: 'Released' },
       ]);
-    expect(await invoke(shell, 'plugin:global-shortcut|unregister', { shortcuts: ['Control+Alt+F4'] })).toEqual({
+    expect(
+      await invoke(shell, 'plugin:global-shortcut|unregister', { shortcuts: ['Control+Alt+F4'] }),
+    ).toEqual({
       value: null,
     });
   });
@@ -144,7 +169,7 @@ describe('the desktop shell on a real X desktop', () => {
       let errors = '';
       child.stderr.setEncoding('utf8');
       child.stderr.on('data', (chunk: string) => (errors += chunk));
-      const [status] = await once(child, 'exit');
+      const [status] = (await once(child, 'exit')) as [number | null];
       expect(status).not.toBe(0);
       expect(errors).toMatch(/^Corvane failed to run: .*chromium/m);
     } finally {
@@ -154,7 +179,9 @@ describe('the desktop shell on a real X desktop', () => {
 
   it('ends with status 0 when the window is closed', async () => {
     const { desktop, shell } = world();
-    const [windowId] = (await desktop.x('xdotool', 'search', '--onlyvisible', '--class', 'Corvane')).trim().split('\n');
+    const [windowId] = (await desktop.x('xdotool', 'search', '--onlyvisible', '--class', 'Corvane'))
+      .trim()
+      .split('\n');
     await desktop.x('xdotool', 'windowactivate', '--sync', windowId ?? '', 'key', 'ctrl+w');
     expect(await shell.exited).toBe(0);
   });

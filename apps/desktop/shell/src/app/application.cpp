@@ -11,6 +11,7 @@
 #include "commands/command_surface.hpp"
 #include "commands/hotkey_channels.hpp"
 #include "commands/page_script.hpp"
+#include "web/web_address.hpp"
 
 namespace corvane::app {
 namespace {
@@ -31,18 +32,19 @@ class Application {
   Application(platform::PlatformAdapters& adapters, commands::CommandBodies& bodies)
       : web_view_(*adapters.web_view),
         key_(commands::generate_bridge_key()),
-        hotkeys_(*adapters.hotkeys, [this](std::uint64_t channel, nlohmann::json payload) {
-          // Hotkeys arrive on their own thread; the page hears of them from the loop, in order.
-          web_view_.post_task([this, channel, payload = std::move(payload)] {
-            bridge_.emit(channel, payload);
-          });
-        }),
+        hotkeys_(*adapters.hotkeys,
+                 [this](std::uint64_t channel, nlohmann::json payload) {
+                   // Hotkeys arrive on their own thread; the page hears of them from the loop, in
+                   // order.
+                   web_view_.post_task([this, channel, payload = std::move(payload)] {
+                     bridge_.emit(channel, payload);
+                   });
+                 }),
         surface_({.window_label = std::string(kConfiguration.window_label),
                   .bodies = bodies,
                   .window = web_view_,
                   .hotkeys = hotkeys_}),
-        bridge_(key_, surface_,
-                std::string(kConfiguration.window_label),
+        bridge_(key_, surface_, std::string(kConfiguration.window_label),
                 [this](std::string text) { web_view_.post_to_page(text); }) {}
 
   std::expected<void, std::string> run(std::span<const assets::Asset> interface) {
@@ -62,10 +64,9 @@ class Application {
     }
     const std::string_view start = kStartUrl;
     const auto origin_end = start.find('/', start.find("://") + 3);
-    setup.document_start_script =
-        commands::document_start_script(key_, start.substr(0, origin_end),
-                                        kConfiguration.window_label,
-                                        web_view_.page_transport_script());
+    setup.document_start_script = commands::document_start_script(
+        key_, start.substr(0, origin_end), kConfiguration.window_label,
+        web_view_.page_transport_script());
     return web_view_.run(setup);
   }
 

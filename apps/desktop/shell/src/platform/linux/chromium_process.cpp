@@ -49,7 +49,8 @@ std::expected<ChromiumProcess, std::string> ChromiumProcess::start(
   pid_t pid = -1;
   const int failure = ::posix_spawnp(&pid, "chromium", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (failure != 0) return std::unexpected("cannot start chromium: " + std::string(std::strerror(failure)));
+  if (failure != 0)
+    return std::unexpected("cannot start chromium: " + std::string(std::strerror(failure)));
 
   return ChromiumProcess(pid, std::move((*to_browser)[1]), std::move((*from_browser)[0]));
 }

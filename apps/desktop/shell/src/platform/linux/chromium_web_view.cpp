@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "web/web_address.hpp"
+
 namespace corvane::platform::posix {
 namespace {
 
@@ -59,13 +61,6 @@ class EndRequests {
   std::array<struct sigaction, kSignals.size()> previous_{};
 };
 
-std::string origin_of(std::string_view url) {
-  const auto scheme_end = url.find("://");
-  if (scheme_end == std::string_view::npos) return std::string(url);
-  const auto path_start = url.find('/', scheme_end + 3);
-  return std::string(url.substr(0, path_start));
-}
-
 std::string encode_base64(std::string_view bytes) {
   static constexpr std::string_view kAlphabet =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -76,7 +71,8 @@ std::string encode_base64(std::string_view bytes) {
     const auto group = (std::uint32_t{static_cast<unsigned char>(bytes[at])} << 16U) |
                        (std::uint32_t{static_cast<unsigned char>(bytes[at + 1])} << 8U) |
                        std::uint32_t{static_cast<unsigned char>(bytes[at + 2])};
-    for (const unsigned shift : {18U, 12U, 6U, 0U}) text.push_back(kAlphabet[(group >> shift) & 63U]);
+    for (const unsigned shift : {18U, 12U, 6U, 0U})
+      text.push_back(kAlphabet[(group >> shift) & 63U]);
   }
   if (const auto rest = bytes.size() - at; rest > 0) {
     auto group = std::uint32_t{static_cast<unsigned char>(bytes[at])} << 16U;
@@ -125,7 +121,9 @@ std::string ChromiumWebView::page_transport_script() const {
 }
 
 std::expected<void, std::string> ChromiumWebView::run(const WebViewSetup& setup) {
-  origin_ = origin_of(setup.start_url);
+  auto origin = web::web_origin(setup.start_url);
+  if (!origin) return std::unexpected("not an http or https address: " + setup.start_url);
+  origin_ = std::move(*origin);
   wake_ = UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (wake_.get() < 0) return std::unexpected("cannot create the event loop's wake-up");
 
@@ -224,7 +222,7 @@ void ChromiumWebView::handle(const json& message, const WebViewSetup& setup) {
       setup.on_message(params.value("payload", ""));
     }
   } else if (method == "Runtime.executionContextCreated") {
-    const json& context = params.at("context");
+    const json context = params.value("context", json::object());
     context_origins_[context.value("id", 0)] = context.value("origin", "");
     if (!fitted_ && context.value("origin", "") == origin_) fit_window(setup);
   } else if (method == "Runtime.executionContextDestroyed") {
@@ -247,7 +245,7 @@ void ChromiumWebView::fit_window(const WebViewSetup& setup) {
                         {"returnByValue", true}},
                        true);
   if (!measured) return;
-  const json frame = measured->at("result").value("value", json::array({0, 0}));
+  const json frame = measured->value("result", json::object()).value("value", json());
   if (!frame.is_array() || frame.size() != 2 || !frame[0].is_number_integer() ||
       !frame[1].is_number_integer()) {
     return;
@@ -260,11 +258,11 @@ void ChromiumWebView::fit_window(const WebViewSetup& setup) {
 }
 
 void ChromiumWebView::fulfil(const json& paused, const WebViewSetup& setup) {
-  const json& params = paused.at("params");
+  const json params = paused.value("params", json::object());
   const std::string request_id = params.value("requestId", "");
-  const std::string url = params.at("request").value("url", "");
+  const std::string url = params.value("request", json::object()).value("url", "");
   const std::string session = paused.value("sessionId", "");
-  if (!url.starts_with(origin_ + "/")) {
+  if (!web::is_within_origin(url, origin_)) {
     window_->pipe.send("Fetch.continueRequest", {{"requestId", request_id}}, session);
     return;
   }
@@ -332,9 +330,9 @@ std::expected<void, std::string> ChromiumWebView::show() {
 std::expected<void, std::string> ChromiumWebView::unminimize() {
   auto bounds = call("Browser.getWindowBounds", {{"windowId", window_ ? window_->window_id : 0}});
   if (!bounds) return std::unexpected(bounds.error());
-  if (bounds->at("bounds").value("windowState", "") != "minimized") return {};
-  auto restored = call("Browser.setWindowBounds", {{"windowId", window_->window_id},
-                                                   {"bounds", {{"windowState", "normal"}}}});
+  if (bounds->value("bounds", json::object()).value("windowState", "") != "minimized") return {};
+  auto restored = call("Browser.setWindowBounds",
+                       {{"windowId", window_->window_id}, {"bounds", {{"windowState", "normal"}}}});
   if (!restored) return std::unexpected(restored.error());
   return {};
 }

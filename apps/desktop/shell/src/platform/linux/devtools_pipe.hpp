@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <deque>
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace corvane::platform::posix {
 
@@ -24,9 +23,9 @@ class DevToolsPipe {
 
   /// Sends a command and waits for its answer; events that arrive meanwhile are kept for
   /// next_message. Fails with the protocol's error text, or when the browser went away.
-  std::expected<nlohmann::json, std::string> call(
-      std::string_view method, nlohmann::json params = nlohmann::json::object(),
-      std::string_view session = {});
+  std::expected<nlohmann::json, std::string> call(std::string_view method,
+                                                  nlohmann::json params = nlohmann::json::object(),
+                                                  std::string_view session = {});
 
   /// The next message that is already here (kept or complete in the buffer), without reading.
   std::optional<nlohmann::json> next_message();

@@ -36,8 +36,7 @@ std::expected<PlatformAdapters, std::string> open_platform_adapters(const std::s
 
   auto shared_stacking = std::make_shared<x11::X11WindowStacking>(std::move(*stacking));
   auto web_view = std::make_unique<posix::ChromiumWebView>(
-      *data / identifier / "web-view",
-      [shared_stacking](pid_t browser, bool above) {
+      *data / identifier / "web-view", [shared_stacking](pid_t browser, bool above) {
         return shared_stacking->keep_above(browser, above);
       });
   return PlatformAdapters{.web_view = std::move(web_view), .hotkeys = std::move(*hotkeys)};

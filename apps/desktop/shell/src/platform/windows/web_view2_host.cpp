@@ -7,9 +7,9 @@
 #include <memory>
 #include <utility>
 
-#include "platform/windows/web_address.hpp"
 #include "platform/windows/wide_text.hpp"
 #include "platform/windows/windows_error.hpp"
+#include "web/web_address.hpp"
 
 namespace corvane::platform::windows {
 namespace {
@@ -83,12 +83,9 @@ std::string environment_failure_text(HRESULT result) {
   return failure_text("starting the WebView2 runtime", result);
 }
 
-/// The web view runs document-start scripts in every document, whatever its origin; only the
-/// application's own documents may see the bridge.
-std::string origin_guarded(std::string_view script, std::string_view origin) {
-  // web_origin lets no quote or backslash into an origin, so it is safe inside the quotes.
-  return "if (window.location.origin === '" + std::string(origin) + "') {\n" + std::string(script) +
-         "\n}\n";
+/// What the window operations answer before the window opens and after it closes.
+std::unexpected<std::string> window_not_open() {
+  return std::unexpected<std::string>("the window is not open");
 }
 
 std::wstring response_headers(const assets::ServedAsset& asset) {
@@ -107,22 +104,28 @@ WebView2Host::WebView2Host(std::string identifier) : identifier_(std::move(ident
 WebView2Host::~WebView2Host() = default;
 
 std::string WebView2Host::page_transport_script() const {
-  return "() => ({\n"
-         "  send: (text) => window.chrome.webview.postMessage(text),\n"
-         "  listen: (deliver) =>\n"
-         "    window.chrome.webview.addEventListener('message', (event) => deliver(event.data)),\n"
-         "})";
+  // The functions are taken while the document starts, before any page script could replace
+  // them and watch the bridge's messages go out.
+  return R"js(() => {
+  const webview = window.chrome.webview;
+  const post = webview.postMessage.bind(webview);
+  const listen = webview.addEventListener.bind(webview);
+  return {
+    send: (text) => post(text),
+    listen: (deliver) => listen('message', (event) => deliver(event.data)),
+  };
+})js";
 }
 
 std::expected<void, std::string> WebView2Host::run(const WebViewSetup& setup) {
   if (window_ != nullptr) {
     return std::unexpected("the window is already open");
   }
-  auto origin = web_origin(setup.start_url);
+  auto origin = web::web_origin(setup.start_url);
   if (!origin) {
-    return std::unexpected(origin.error());
+    return std::unexpected("not an http or https address: " + setup.start_url);
   }
-  // Declared first, so that it is left after every COM object of this run is released.
+  // Left when run returns, after the COM objects of this run are released below.
   auto apartment = ComApartment::enter();
   if (!apartment) {
     return std::unexpected(apartment.error());
@@ -172,7 +175,7 @@ void WebView2Host::post_task(std::function<void()> task) {
 
 std::expected<void, std::string> WebView2Host::show() {
   if (window_ == nullptr) {
-    return std::unexpected("the window is not open");
+    return window_not_open();
   }
   ShowWindow(window_.get(), SW_SHOW);
   return {};
@@ -180,7 +183,7 @@ std::expected<void, std::string> WebView2Host::show() {
 
 std::expected<void, std::string> WebView2Host::unminimize() {
   if (window_ == nullptr) {
-    return std::unexpected("the window is not open");
+    return window_not_open();
   }
   if (IsIconic(window_.get()) != 0) {
     ShowWindow(window_.get(), SW_RESTORE);
@@ -190,7 +193,7 @@ std::expected<void, std::string> WebView2Host::unminimize() {
 
 std::expected<void, std::string> WebView2Host::set_focus() {
   if (window_ == nullptr) {
-    return std::unexpected("the window is not open");
+    return window_not_open();
   }
   // Windows may keep the foreground from a process the user is not working with and flash its
   // taskbar button instead: the system's choice, not a failure.
@@ -206,7 +209,7 @@ std::expected<void, std::string> WebView2Host::set_focus() {
 
 std::expected<void, std::string> WebView2Host::set_always_on_top(bool on_top) {
   if (window_ == nullptr) {
-    return std::unexpected("the window is not open");
+    return window_not_open();
   }
   if (SetWindowPos(window_.get(), on_top ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                    SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE) == 0) {
@@ -315,8 +318,9 @@ void WebView2Host::on_controller_created(HRESULT result, ICoreWebView2Controller
   fit_web_view_to_window();
 
   // The bridge must be in place before the first page runs a script, so navigation waits for it.
+  // The web view runs the script in every document, of any origin; the script checks its origin.
   const HRESULT added = web_view_->AddScriptToExecuteOnDocumentCreated(
-      to_wide(origin_guarded(setup_->document_start_script, origin_)).c_str(),
+      to_wide(setup_->document_start_script).c_str(),
       Callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
           [this](HRESULT done, LPCWSTR /*id*/) -> HRESULT {
             on_document_start_script_added(done);
@@ -449,8 +453,12 @@ void WebView2Host::on_resource_requested(
   std::wstring headers;
   ComPtr<ICoreWebView2WebResourceRequest> request;
   if (SUCCEEDED(args->get_Request(&request))) {
-    if (const auto address = read_text([&](LPWSTR* text) { return request->get_Uri(text); })) {
-      const assets::ServedAsset asset = setup_->serve(origin_path(*address, origin_));
+    const auto address = read_text([&](LPWSTR* text) { return request->get_Uri(text); });
+    if (address && web::is_within_origin(*address, origin_)) {
+      // The path as the web view writes it (percent-encoded, perhaps with a query): serve
+      // reads it.
+      const assets::ServedAsset asset =
+          setup_->serve(std::string_view(*address).substr(origin_.size()));
       // The stream holds its own copy of the bytes; the web view reads it after this returns.
       content.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(asset.bytes.data()),
                                        static_cast<UINT>(asset.bytes.size())));
@@ -469,7 +477,7 @@ void WebView2Host::on_resource_requested(
 
 void WebView2Host::on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args) noexcept {
   const auto source = read_text([&](LPWSTR* text) { return args->get_Source(text); });
-  if (!source || !is_within_origin(*source, origin_)) {
+  if (!source || !web::is_within_origin(*source, origin_)) {
     return;
   }
   // The transport sends texts only; anything else did not come from it.
@@ -483,7 +491,8 @@ void WebView2Host::on_permission_requested(
     ICoreWebView2PermissionRequestedEventArgs* args) noexcept {
   const auto address = read_text([&](LPWSTR* text) { return args->get_Uri(text); });
   COREWEBVIEW2_PERMISSION_KIND kind{};
-  if (!address || !is_within_origin(*address, origin_) || FAILED(args->get_PermissionKind(&kind))) {
+  if (!address || !web::is_within_origin(*address, origin_) ||
+      FAILED(args->get_PermissionKind(&kind))) {
     return;
   }
   // Clipboard text sharing reads the clipboard outside a user gesture, and received files and
@@ -502,7 +511,7 @@ void WebView2Host::on_navigation_starting(ICoreWebView2NavigationStartingEventAr
   if (address && address->starts_with(kBlobScheme)) {
     address->erase(0, kBlobScheme.size());
   }
-  if (!address || !is_within_origin(*address, origin_)) {
+  if (!address || !web::is_within_origin(*address, origin_)) {
     args->put_Cancel(TRUE);
   }
 }

@@ -23,19 +23,28 @@ class WebView2Host final : public WebViewHost, private WindowMessageHandler {
  public:
   /// `identifier` names the web view's profile folder under the user's local application data.
   explicit WebView2Host(std::string identifier);
+  /// run() has already closed the window and released the web view by then.
   ~WebView2Host() override;
 
   WebView2Host(const WebView2Host&) = delete;
   WebView2Host& operator=(const WebView2Host&) = delete;
 
+  /// Sends and listens through window.chrome.webview.
   [[nodiscard]] std::string page_transport_script() const override;
+  /// Opens the window, starts WebView2 and pumps messages until the user closes the window.
   std::expected<void, std::string> run(const WebViewSetup& setup) override;
+  /// Posts the text as a web message; dropped before the page has loaded.
   void post_to_page(std::string_view message) override;
+  /// Queues the task and wakes the window's thread with a private message.
   void post_task(std::function<void()> task) override;
 
+  /// ShowWindow(SW_SHOW).
   std::expected<void, std::string> show() override;
+  /// ShowWindow(SW_RESTORE) when the window is minimised.
   std::expected<void, std::string> unminimize() override;
+  /// Asks for the foreground and moves the keyboard focus into the web view.
   std::expected<void, std::string> set_focus() override;
+  /// Moves the window into or out of the topmost band.
   std::expected<void, std::string> set_always_on_top(bool on_top) override;
 
  private:

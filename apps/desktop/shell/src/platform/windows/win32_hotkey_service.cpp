@@ -22,8 +22,8 @@ constexpr int kLastHotkeyId = 0xBFFF;
 constexpr UINT kReleasePollMilliseconds = 20;
 
 bool key_is_down(UINT virtual_key) {
-  return (static_cast<unsigned short>(GetAsyncKeyState(static_cast<int>(virtual_key))) & 0x8000U) !=
-         0;
+  // The state's most significant bit is set while the key is down.
+  return GetAsyncKeyState(static_cast<int>(virtual_key)) < 0;
 }
 
 }  // namespace
@@ -72,8 +72,8 @@ void Win32HotkeyService::run(std::promise<std::expected<void, std::string>> open
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     DispatchMessageW(&message);
   }
-  for (const auto& [id, registration] : registrations_) {
-    UnregisterHotKey(window_, id);
+  for (const auto& entry : registrations_) {
+    UnregisterHotKey(window_, entry.first);
   }
   registrations_.clear();
 }

@@ -37,8 +37,10 @@ class Win32HotkeyService final : public HotkeyService, private WindowMessageHand
   Win32HotkeyService(const Win32HotkeyService&) = delete;
   Win32HotkeyService& operator=(const Win32HotkeyService&) = delete;
 
+  /// RegisterHotKey without auto-repeat; the release is found by polling the key.
   std::expected<void, std::string> register_hotkey(const Accelerator& accelerator,
                                                    Listener listener) override;
+  /// UnregisterHotKey; fails for a combination this service does not hold.
   std::expected<void, std::string> unregister_hotkey(const Accelerator& accelerator) override;
 
  private:

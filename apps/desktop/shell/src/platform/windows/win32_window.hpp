@@ -34,7 +34,9 @@ class WindowMessageHandler {
 struct WindowOptions {
   /// Names the window class; each adapter has its own.
   const wchar_t* class_name = nullptr;
+  /// The title bar's text.
   const wchar_t* title = L"";
+  /// WS_* style flags; 0 for a message-only window.
   DWORD style = 0;
   /// HWND_MESSAGE for a message-only window; nullptr for a top-level window.
   HWND parent = nullptr;
