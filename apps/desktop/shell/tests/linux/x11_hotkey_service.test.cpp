@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
+#include <cstddef>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +23,15 @@
 #include "platform/linux/x11_keysym.hpp"
 #include "x_events.hpp"
 #include "x_server.hpp"
+
+namespace corvane::platform {
+
+// Lets failure messages name the states.
+void PrintTo(HotkeyState state, std::ostream* out) {
+  *out << (state == HotkeyState::pressed ? "pressed" : "released");
+}
+
+}  // namespace corvane::platform
 
 namespace corvane::platform::x11 {
 namespace {
@@ -32,7 +43,8 @@ const Accelerator kControlAltF4{kControl | kAlt, "F4"};
 const Accelerator kSentinel{kControl | kAlt, "F5"};
 const std::vector<HotkeyState> kOnePress{HotkeyState::pressed, HotkeyState::released};
 
-std::string error_of(const std::expected<void, std::string>& result) {
+template <class Value>
+std::string error_of(const std::expected<Value, std::string>& result) {
   return result ? "(no error)" : result.error();
 }
 
@@ -131,15 +143,12 @@ class X11HotkeyServiceTest : public ::testing::Test {
     ASSERT_EQ(sentinel_.take(2), kOnePress);
   }
 
-  /// Grabs the key from the test's own connection, as another program would; the X error if any.
-  std::optional<unsigned char> grab_elsewhere(const Accelerator& accelerator,
-                                              const std::vector<unsigned int>& lock_states) {
+  /// Grabs Control+Alt+F4 with the given lock states from the test's own connection, as another
+  /// program would; the X error if there was one.
+  std::optional<unsigned char> grab_elsewhere(const std::vector<unsigned int>& lock_states) {
     XErrorTrap trap(keyboard());
-    unsigned int modifiers = 0;
-    if ((accelerator.modifiers & kControl) != 0) modifiers |= ControlMask;
-    if ((accelerator.modifiers & kAlt) != 0) modifiers |= Mod1Mask;
     for (const unsigned int locks : lock_states) {
-      XGrabKey(keyboard(), keycode_of(keysym_of(accelerator.key).value()), modifiers | locks,
+      XGrabKey(keyboard(), keycode_of(XK_F4), ControlMask | Mod1Mask | locks,
                DefaultRootWindow(keyboard()), False, GrabModeAsync, GrabModeAsync);
     }
     return trap.sync();
@@ -206,10 +215,10 @@ TEST_F(X11HotkeyServiceTest, RefusesACombinationItHoldsAlready) {
 TEST_F(X11HotkeyServiceTest, RefusesACombinationAnotherProgramHolds) {
   // The other program holds the combination with Num Lock only, so the service gets the other
   // lock states before it is refused.
-  ASSERT_EQ(grab_elsewhere(kControlAltF4, {num_lock()}), std::nullopt);
+  ASSERT_EQ(grab_elsewhere({num_lock()}), std::nullopt);
   EXPECT_EQ(error_of(service_->register_hotkey(kControlAltF4, log_.listener())),
             "hotkey is taken by another program");
-  EXPECT_EQ(grab_elsewhere(kControlAltF4, {0, LockMask}), std::nullopt)
+  EXPECT_EQ(grab_elsewhere({0, LockMask}), std::nullopt)
       << "the refused registration kept some of its grabs";
 }
 
@@ -219,8 +228,7 @@ TEST_F(X11HotkeyServiceTest, UnregisteringFreesTheCombinationAndSilencesIt) {
   press(kControlAltF4);
   press_sentinel_and_wait();
   EXPECT_TRUE(log_.rest().empty());
-  EXPECT_EQ(grab_elsewhere(kControlAltF4, {0, LockMask, num_lock(), LockMask | num_lock()}),
-            std::nullopt);
+  EXPECT_EQ(grab_elsewhere({0, LockMask, num_lock(), LockMask | num_lock()}), std::nullopt);
   EXPECT_EQ(error_of(service_->unregister_hotkey(kControlAltF4)), "hotkey is not registered");
 }
 
@@ -259,8 +267,11 @@ TEST_F(X11HotkeyServiceTest, FollowsChangesOfTheKeyboardMapping) {
   ASSERT_TRUE(service_->register_hotkey({kControl, "F13"}, log_.listener()));
 }
 
-TEST(X11HotkeyServiceOpenTest, RefusesADisplayThatDoesNotExist) {
-  EXPECT_EQ(X11HotkeyService::open(":65000").error(), "cannot open the X display \":65000\"");
+TEST(X11HotkeyServiceOpenTest, RefusesWhenThereIsNoDisplay) {
+  EXPECT_EQ(error_of(X11HotkeyService::open(":65000")), "cannot open the X display \":65000\"");
+  // An empty name stands for the DISPLAY variable; no other test of this program reads it.
+  ::unsetenv("DISPLAY");
+  EXPECT_EQ(error_of(X11HotkeyService::open("")), "no X display: DISPLAY is not set");
 }
 
 }  // namespace

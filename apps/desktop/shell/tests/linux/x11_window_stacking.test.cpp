@@ -40,9 +40,8 @@ class X11WindowStackingTest : public ::testing::Test {
   Window root() { return DefaultRootWindow(display()); }
   Atom atom(const char* name) { return XInternAtom(display(), name, False); }
 
-  /// A window of this connection inside `parent`, naming `pid` as its owner; mapped when
-  /// `parent` is the root.
-  Window open_window(Window parent, std::optional<pid_t> pid) {
+  /// A window of this connection inside `parent`, naming `pid` as its owner; mapped if asked.
+  Window open_window(Window parent, std::optional<pid_t> pid, bool mapped = true) {
     const Window window = XCreateSimpleWindow(display(), parent, 0, 0, 200, 100, 0, 0, 0);
     if (pid) {
       const long owner = *pid;
@@ -50,7 +49,7 @@ class X11WindowStackingTest : public ::testing::Test {
                       reinterpret_cast<const unsigned char*>(&owner), 1);
     }
     XSelectInput(display(), window, PropertyChangeMask);
-    XMapWindow(display(), window);
+    if (mapped) XMapWindow(display(), window);
     XSync(display(), False);
     return window;
   }
@@ -95,6 +94,15 @@ class X11WindowStackingUnderAWindowManagerTest : public X11WindowStackingTest {
 
 TEST_F(X11WindowStackingUnderAWindowManagerTest, KeepsTheWindowOfAProcessAboveAndLetsItGo) {
   const Window window = open_managed_window(::getpid());
+  // A popup of the same process: first in the tree, but not the window manager's.
+  const Window popup = open_window(root(), ::getpid(), false);
+  XSetWindowAttributes unmanaged{};
+  unmanaged.override_redirect = True;
+  XChangeWindowAttributes(display(), popup, CWOverrideRedirect, &unmanaged);
+  XMapWindow(display(), popup);
+  XLowerWindow(display(), popup);
+  XSync(display(), False);
+
   ASSERT_FALSE(has_state_above(window));
   ASSERT_TRUE(stacking_->keep_above(::getpid(), true));
   EXPECT_TRUE(wait_for_above(window, true));
@@ -153,7 +161,9 @@ TEST_F(X11WindowStackingWithoutAWindowManagerTest, FindsTheWindowInTheTreeAndAsk
 }
 
 TEST(X11WindowStackingOpenTest, RefusesADisplayThatDoesNotExist) {
-  EXPECT_EQ(X11WindowStacking::open(":65000").error(), "cannot open the X display \":65000\"");
+  const auto stacking = X11WindowStacking::open(":65000");
+  ASSERT_FALSE(stacking);
+  EXPECT_EQ(stacking.error(), "cannot open the X display \":65000\"");
 }
 
 }  // namespace

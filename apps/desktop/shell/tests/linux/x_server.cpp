@@ -1,6 +1,5 @@
 #include "x_server.hpp"
 
-#include <X11/Xatom.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -12,7 +11,6 @@
 
 #include "platform/linux/unique_fd.hpp"
 #include "platform/linux/x11_display.hpp"
-#include "platform/linux/x11_window_property.hpp"
 #include "x_events.hpp"
 
 namespace corvane::test_support {
@@ -75,20 +73,22 @@ std::expected<void, std::string> XServer::start_openbox() {
   auto display = platform::x11::open_display(display_name_);
   if (!display) return std::unexpected(display.error());
   Display* watcher = display->get();
-  const Window root = DefaultRootWindow(watcher);
-  const Atom check = XInternAtom(watcher, "_NET_SUPPORTING_WM_CHECK", False);
-  XSelectInput(watcher, root, PropertyChangeMask);
+  XSelectInput(watcher, DefaultRootWindow(watcher), PropertyChangeMask);
+  const Atom ready = XInternAtom(watcher, "_TEST_WINDOW_MANAGER_READY", False);
   XSync(watcher, False);
 
-  auto openbox = ChildProcess::start({"openbox", "--sm-disable"}, {"DISPLAY=" + display_name_});
+  // openbox drops the requests of windows mapped while it starts, so the tests wait for the
+  // command it runs once it is done: a mark on the root window.
+  auto openbox = ChildProcess::start(
+      {"openbox", "--sm-disable", "--startup",
+       "xprop -root -f _TEST_WINDOW_MANAGER_READY 32c -set _TEST_WINDOW_MANAGER_READY 1"},
+      {"DISPLAY=" + display_name_});
   if (!openbox) return std::unexpected(openbox.error());
   window_manager_ = std::move(*openbox);
-  // openbox announces itself on the root window once it has taken the screen.
-  const bool ready = wait_for_event(watcher, [&](const XEvent& event) {
-    return event.type == PropertyNotify && event.xproperty.atom == check &&
-           platform::x11::read_property(watcher, root, check, XA_WINDOW).has_value();
+  const bool started = wait_for_event(watcher, [&](const XEvent& event) {
+    return event.type == PropertyNotify && event.xproperty.atom == ready;
   });
-  if (!ready) return std::unexpected("openbox did not take the screen");
+  if (!started) return std::unexpected("openbox did not finish starting");
   return {};
 }
 

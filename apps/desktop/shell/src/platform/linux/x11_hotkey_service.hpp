@@ -24,7 +24,7 @@ namespace corvane::platform::x11 {
 /// The service's thread makes every X call of its connection: registering and unregistering are
 /// handed to it and waited for. So the connection needs no locking, grab errors are read on the
 /// thread that caused them, and once unregister_hotkey returns no event of that key is still
-/// being delivered.
+/// being delivered. Should the X server go away, Xlib ends the process, as it would the browser.
 class X11HotkeyService final : public HotkeyService {
   struct Key {
     explicit Key() = default;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <utility>
 
 #include "platform/linux/x11_error_trap.hpp"
@@ -88,8 +89,7 @@ std::optional<Window> X11WindowStacking::find_below(Window parent, pid_t pid) {
     return std::nullopt;
   }
   const std::unique_ptr<Window, XFreeDeleter> children(raw_children);
-  for (unsigned int index = 0; index < count; ++index) {
-    const Window child = children.get()[index];
+  for (const Window child : std::span(children.get(), count)) {
     if (const std::optional<pid_t> owner = owner_of(child)) {
       if (*owner == pid) return child;
     } else if (const std::optional<Window> found = find_below(child, pid)) {
