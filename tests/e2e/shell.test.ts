@@ -33,6 +33,14 @@ function invoke(shell: RunningShell, cmd: string, args?: unknown) {
   );
 }
 
+/** The X window of the shell's browser window (not its hidden leader window). */
+async function windowOf(desktop: Desktop): Promise<string> {
+  const found = await desktop.x('xdotool', 'search', '--onlyvisible', '--class', 'Corvane');
+  const [windowId] = found.trim().split('\n');
+  if (windowId === undefined || windowId === '') throw new Error('the shell has no window');
+  return windowId;
+}
+
 describe('the desktop shell on a real X desktop', () => {
   let desktop: Desktop | undefined;
   let shell: RunningShell | undefined;
@@ -105,14 +113,8 @@ describe('the desktop shell on a real X desktop', () => {
 
   it('keeps the window above others while asked to', async () => {
     const { desktop, shell } = world();
-    const state = async () => {
-      const [windowId] = (
-        await desktop.x('xdotool', 'search', '--onlyvisible', '--class', 'Corvane')
-      )
-        .trim()
-        .split('\n');
-      return desktop.x('xprop', '-id', windowId ?? '', '_NET_WM_STATE');
-    };
+    const windowId = await windowOf(desktop);
+    const state = () => desktop.x('xprop', '-id', windowId, '_NET_WM_STATE');
     expect(
       await invoke(shell, 'plugin:window|set_always_on_top', { label: 'main', value: true }),
     ).toEqual({ value: null });
@@ -121,6 +123,18 @@ describe('the desktop shell on a real X desktop', () => {
       await invoke(shell, 'plugin:window|set_always_on_top', { label: 'main', value: false }),
     ).toEqual({ value: null });
     await expect.poll(state).not.toContain('_NET_WM_STATE_ABOVE');
+  });
+
+  it('restores a minimised window and brings it to the front', async () => {
+    const { desktop, shell } = world();
+    const windowId = await windowOf(desktop);
+    const state = () => desktop.x('xprop', '-id', windowId, '_NET_WM_STATE');
+    await desktop.x('xdotool', 'windowminimize', '--sync', windowId);
+    await expect.poll(state).toContain('_NET_WM_STATE_HIDDEN');
+    for (const operation of ['plugin:window|unminimize', 'plugin:window|set_focus']) {
+      expect(await invoke(shell, operation, { label: 'main' })).toEqual({ value: null });
+    }
+    await expect.poll(state).not.toContain('_NET_WM_STATE_HIDDEN');
   });
 
   it('delivers a system-wide hotkey to the page channel as Pressed then Released', async () => {
@@ -179,10 +193,15 @@ describe('the desktop shell on a real X desktop', () => {
 
   it('ends with status 0 when the window is closed', async () => {
     const { desktop, shell } = world();
-    const [windowId] = (await desktop.x('xdotool', 'search', '--onlyvisible', '--class', 'Corvane'))
-      .trim()
-      .split('\n');
-    await desktop.x('xdotool', 'windowactivate', '--sync', windowId ?? '', 'key', 'ctrl+w');
+    // Control+W is how a user closes the browser's app window from the keyboard.
+    await desktop.x(
+      'xdotool',
+      'windowactivate',
+      '--sync',
+      await windowOf(desktop),
+      'key',
+      'ctrl+w',
+    );
     expect(await shell.exited).toBe(0);
   });
 });
