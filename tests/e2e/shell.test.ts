@@ -191,6 +191,18 @@ describe('the desktop shell on a real X desktop', () => {
     }
   });
 
+  it('ends with status 0, as if the window was closed, when its browser goes away', async () => {
+    const { desktop } = world();
+    const second = await startShell(desktop);
+    try {
+      const browser = (await desktop.x('pgrep', '-P', String(second.child.pid))).trim();
+      process.kill(Number(browser), 'SIGKILL');
+      expect(await second.exited).toBe(0);
+    } finally {
+      await second.stop();
+    }
+  });
+
   it('ends with status 0 when the window is closed', async () => {
     const { desktop, shell } = world();
     // Control+W is how a user closes the browser's app window from the keyboard.
