@@ -1,20 +1,36 @@
 #include "platform/linux/chromium_process.hpp"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 extern char** environ;
 
 namespace corvane::platform::posix {
 namespace {
+
+// The first executable file of that name in the folders of PATH.
+std::optional<std::filesystem::path> find_on_path(std::string_view name) {
+  const char* path = std::getenv("PATH");
+  for (std::string_view rest = path != nullptr ? path : ""; !rest.empty();) {
+    const auto end = rest.find(':');
+    const std::filesystem::path candidate =
+        std::filesystem::path(rest.substr(0, end)) / std::string(name);
+    if (candidate.is_absolute() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
+  return std::nullopt;
+}
 
 // A pipe whose ends are closed in this process on exec, so the browser inherits only the two
 // ends it is given as descriptors 3 and 4.
@@ -28,11 +44,14 @@ std::expected<std::array<UniqueFd, 2>, std::string> open_pipe() {
 
 std::expected<ChromiumProcess, std::string> ChromiumProcess::start(
     const std::filesystem::path& profile, const std::vector<std::string>& arguments) {
+  const auto program = find_on_path("chromium");
+  if (!program) return std::unexpected("cannot start chromium: it is not on PATH");
   auto to_browser = open_pipe();
   auto from_browser = open_pipe();
-  if (!to_browser || !from_browser) {
-    return std::unexpected("cannot open the pipe to chromium: " +
-                           (to_browser ? from_browser.error() : to_browser.error()));
+  // Closed by a successful exec; otherwise it carries the exec's errno back.
+  auto exec_status = open_pipe();
+  for (const auto* pipe : {&to_browser, &from_browser, &exec_status}) {
+    if (!*pipe) return std::unexpected("cannot open a pipe to chromium: " + pipe->error());
   }
 
   std::vector<std::string> words{"chromium", "--remote-debugging-pipe",
@@ -42,17 +61,41 @@ std::expected<ChromiumProcess, std::string> ChromiumProcess::start(
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, (*to_browser)[0].get(), 3);
-  posix_spawn_file_actions_adddup2(&actions, (*from_browser)[1].get(), 4);
-  pid_t pid = -1;
-  const int failure = ::posix_spawnp(&pid, "chromium", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failure != 0)
-    return std::unexpected("cannot start chromium: " + std::string(std::strerror(failure)));
+  const pid_t shell = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0)
+    return std::unexpected("cannot start chromium: " + std::string(std::strerror(errno)));
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to the exec: this process has other threads.
+    // The browser is told to end when the shell ends, however the shell ends.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != shell) ::_exit(127);
+    // Moved out of the way first, so neither end is overwritten by the other's new number.
+    const int commands = ::fcntl((*to_browser)[0].get(), F_DUPFD, 10);
+    const int events = ::fcntl((*from_browser)[1].get(), F_DUPFD, 10);
+    if (commands < 0 || events < 0 || ::dup2(commands, 3) < 0 || ::dup2(events, 4) < 0) {
+      ::_exit(127);
+    }
+    ::close(commands);
+    ::close(events);
+    ::execve(program->c_str(), argv.data(), environ);
+    const int failure = errno;
+    [[maybe_unused]] const auto told = ::write((*exec_status)[1].get(), &failure, sizeof failure);
+    ::_exit(127);
+  }
 
-  return ChromiumProcess(pid, std::move((*to_browser)[1]), std::move((*from_browser)[0]));
+  (*exec_status)[1].reset();
+  int failure = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read((*exec_status)[0].get(), &failure, sizeof failure);
+  } while (got < 0 && errno == EINTR);
+  ChromiumProcess browser(pid, std::move((*to_browser)[1]), std::move((*from_browser)[0]));
+  if (got > 0) {
+    browser.wait();
+    return std::unexpected("cannot start chromium: " + std::string(std::strerror(failure)));
+  }
+  return browser;
 }
 
 ChromiumProcess::ChromiumProcess(ChromiumProcess&& other) noexcept

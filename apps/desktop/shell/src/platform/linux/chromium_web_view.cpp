@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "web/web_address.hpp"
@@ -127,6 +128,7 @@ std::expected<void, std::string> ChromiumWebView::run(const WebViewSetup& setup)
   wake_ = UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (wake_.get() < 0) return std::unexpected("cannot create the event loop's wake-up");
 
+  const EndRequests end_requests(wake_.get());
   std::error_code ignored;
   std::filesystem::create_directories(profile_, ignored);
   auto browser = ChromiumProcess::start(profile_, browser_arguments(setup));
@@ -144,7 +146,6 @@ std::expected<void, std::string> ChromiumWebView::run(const WebViewSetup& setup)
     return std::unexpected("cannot open the window: " + opened.error());
   }
 
-  const EndRequests end_requests(wake_.get());
   std::array<pollfd, 2> watched{pollfd{.fd = events, .events = POLLIN, .revents = 0},
                                 pollfd{.fd = wake_.get(), .events = POLLIN, .revents = 0}};
   while (true) {
@@ -153,7 +154,9 @@ std::expected<void, std::string> ChromiumWebView::run(const WebViewSetup& setup)
     if (end_requested != 0) close_window();
     if (::poll(watched.data(), watched.size(), -1) < 0) {
       if (errno == EINTR) continue;
-      break;
+      const std::string reason = std::strerror(errno);
+      window_.reset();
+      return std::unexpected("the event loop failed: " + reason);
     }
     if (watched[1].revents != 0) {
       std::uint64_t count = 0;
