@@ -52,7 +52,7 @@ TEST(HotkeyCodeTest, RefusesKeysOutsideTheCanonicalSpelling) {
   for (const std::string_view key : {"F25", "F0", "F04", "f4", "a", "Plus", "", "Fx"}) {
     const auto code = hotkey_code(Accelerator{kControl, std::string(key)});
     ASSERT_FALSE(code) << key;
-    EXPECT_EQ(code.error(), "unsupported hotkey key: " + std::string(key));
+    EXPECT_EQ(code.error(), "unknown key: " + std::string(key));
   }
 }
 

@@ -171,7 +171,7 @@ TEST_F(Win32HotkeyServiceTest, ReportsAPressAndItsReleaseOnTheServiceThread) {
 TEST_F(Win32HotkeyServiceTest, RefusesACombinationItHoldsAlready) {
   ASSERT_EQ(error_of(service_->register_hotkey(kControlAltF4, log_.listener())), "(no error)");
   EXPECT_EQ(error_of(service_->register_hotkey(kControlAltF4, sentinel_.listener())),
-            "hotkey already registered");
+            "hotkey is already registered");
   type({VK_CONTROL, VK_MENU, VK_F4});
   EXPECT_EQ(log_.wait_for(2), kOnePress);
   EXPECT_TRUE(sentinel_.states().empty());
@@ -181,9 +181,9 @@ TEST_F(Win32HotkeyServiceTest, RefusesACombinationHeldElsewhere) {
   const HotkeyHeldElsewhere other(MOD_CONTROL | MOD_ALT, VK_F4);
   ASSERT_EQ(other.error(), "");
   EXPECT_EQ(error_of(service_->register_hotkey(kControlAltF4, log_.listener())),
-            "hotkey already registered by another program");
+            "hotkey is taken by another program");
   // The refusal left nothing behind that would refuse the combination once it is free.
-  EXPECT_EQ(error_of(service_->unregister_hotkey(kControlAltF4)), "hotkey not registered");
+  EXPECT_EQ(error_of(service_->unregister_hotkey(kControlAltF4)), "hotkey is not registered");
 }
 
 TEST_F(Win32HotkeyServiceTest, UnregisteringFreesTheCombinationAndSilencesIt) {
@@ -193,7 +193,7 @@ TEST_F(Win32HotkeyServiceTest, UnregisteringFreesTheCombinationAndSilencesIt) {
   type_sentinel_and_wait();
   EXPECT_TRUE(log_.states().empty());
   EXPECT_EQ(HotkeyHeldElsewhere(MOD_CONTROL | MOD_ALT, VK_F4).error(), "");
-  EXPECT_EQ(error_of(service_->unregister_hotkey(kControlAltF4)), "hotkey not registered");
+  EXPECT_EQ(error_of(service_->unregister_hotkey(kControlAltF4)), "hotkey is not registered");
 }
 
 TEST_F(Win32HotkeyServiceTest, ListenerMayUnregisterItsOwnHotkey) {
@@ -210,9 +210,8 @@ TEST_F(Win32HotkeyServiceTest, ListenerMayUnregisterItsOwnHotkey) {
 
 TEST_F(Win32HotkeyServiceTest, RefusesAKeyWindowsCannotName) {
   const Accelerator unnamed{kControl, "F25"};
-  EXPECT_EQ(error_of(service_->register_hotkey(unnamed, log_.listener())),
-            "unsupported hotkey key: F25");
-  EXPECT_EQ(error_of(service_->unregister_hotkey(unnamed)), "hotkey not registered");
+  EXPECT_EQ(error_of(service_->register_hotkey(unnamed, log_.listener())), "unknown key: F25");
+  EXPECT_EQ(error_of(service_->unregister_hotkey(unnamed)), "hotkey is not registered");
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ UINT virtual_key(std::string_view key) {
 std::expected<HotkeyCode, std::string> hotkey_code(const Accelerator& accelerator) {
   const UINT key = virtual_key(accelerator.key);
   if (key == 0) {
-    return std::unexpected("unsupported hotkey key: " + accelerator.key);
+    return std::unexpected("unknown key: " + accelerator.key);
   }
   HotkeyCode code{.modifiers = 0, .virtual_key = key};
   for (const auto& [modifier, flag] : kModifiers) {

@@ -95,7 +95,7 @@ std::expected<void, std::string> Win32HotkeyService::add(const Accelerator& acce
     return std::unexpected(code.error());
   }
   if (find(accelerator) != registrations_.end()) {
-    return std::unexpected("hotkey already registered");
+    return std::unexpected("hotkey is already registered");
   }
   if (std::cmp_greater_equal(registrations_.size(), kLastHotkeyId)) {
     return std::unexpected("too many hotkeys");
@@ -109,7 +109,7 @@ std::expected<void, std::string> Win32HotkeyService::add(const Accelerator& acce
   // MOD_NOREPEAT: holding the combination gives one press, not a stream of them.
   if (RegisterHotKey(window_, last_id_, code->modifiers | MOD_NOREPEAT, code->virtual_key) == 0) {
     if (GetLastError() == ERROR_HOTKEY_ALREADY_REGISTERED) {
-      return std::unexpected("hotkey already registered by another program");
+      return std::unexpected("hotkey is taken by another program");
     }
     return std::unexpected(last_error_text("RegisterHotKey"));
   }
@@ -122,7 +122,7 @@ std::expected<void, std::string> Win32HotkeyService::add(const Accelerator& acce
 std::expected<void, std::string> Win32HotkeyService::remove(const Accelerator& accelerator) {
   const auto found = find(accelerator);
   if (found == registrations_.end()) {
-    return std::unexpected("hotkey not registered");
+    return std::unexpected("hotkey is not registered");
   }
   const int id = found->first;
   KillTimer(window_, static_cast<UINT_PTR>(id));
