@@ -8,12 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <cstddef>
 #include <cstdlib>
-#include <mutex>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,69 +17,21 @@
 #include "platform/linux/x11_error_trap.hpp"
 #include "platform/linux/x11_hotkey_service.hpp"
 #include "platform/linux/x11_keysym.hpp"
+#include "support/hotkey_log.hpp"
 #include "x_events.hpp"
 #include "x_server.hpp"
-
-namespace corvane::platform {
-
-// Lets failure messages name the states.
-void PrintTo(HotkeyState state, std::ostream* out) {
-  *out << (state == HotkeyState::pressed ? "pressed" : "released");
-}
-
-}  // namespace corvane::platform
 
 namespace corvane::platform::x11 {
 namespace {
 
+using test_support::error_of;
+using test_support::HotkeyLog;
+using test_support::kOnePress;
 using test_support::XServer;
 
 const Accelerator kControlAltF4{kControl | kAlt, "F4"};
 // Pressed after the keys under test: once its events are in, theirs have been delivered too.
 const Accelerator kSentinel{kControl | kAlt, "F5"};
-const std::vector<HotkeyState> kOnePress{HotkeyState::pressed, HotkeyState::released};
-
-template <class Value>
-std::string error_of(const std::expected<Value, std::string>& result) {
-  return result ? "(no error)" : result.error();
-}
-
-/// Records the states a listener hears, so that the test can wait for them.
-class HotkeyLog {
- public:
-  /// A listener that appends to this log.
-  HotkeyService::Listener listener() {
-    return [this](HotkeyState state) {
-      {
-        const std::scoped_lock lock(mutex_);
-        states_.push_back(state);
-      }
-      arrived_.notify_all();
-    };
-  }
-
-  /// Waits for `count` states and removes them from the log; fewer when the deadline passes.
-  std::vector<HotkeyState> take(std::size_t count) {
-    std::unique_lock lock(mutex_);
-    arrived_.wait_for(lock, test_support::kGenerousDeadline,
-                      [&] { return states_.size() >= count; });
-    const auto end = states_.begin() + static_cast<std::ptrdiff_t>(std::min(count, states_.size()));
-    std::vector<HotkeyState> taken(states_.begin(), end);
-    states_.erase(states_.begin(), end);
-    return taken;
-  }
-
-  /// The states heard and not taken yet.
-  std::vector<HotkeyState> rest() {
-    const std::scoped_lock lock(mutex_);
-    return states_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::vector<HotkeyState> states_;
-};
 
 class X11HotkeyServiceTest : public ::testing::Test {
  protected:

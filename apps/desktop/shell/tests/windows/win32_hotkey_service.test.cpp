@@ -2,84 +2,25 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <cstddef>
 #include <initializer_list>
-#include <mutex>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/windows/windows_error.hpp"
-
-namespace corvane::platform {
-
-// Lets failure messages name the states.
-void PrintTo(HotkeyState state, std::ostream* out) {
-  *out << (state == HotkeyState::pressed ? "pressed" : "released");
-}
-
-}  // namespace corvane::platform
+#include "support/hotkey_log.hpp"
 
 namespace corvane::platform::windows {
 namespace {
 
-/// Long enough for a loaded machine; events that must come end the wait at once.
-constexpr auto kGenerousDeadline = std::chrono::seconds(20);
+using test_support::error_of;
+using test_support::HotkeyLog;
+using test_support::kOnePress;
 
 const Accelerator kControlAltF4{kControl | kAlt, "F4"};
 // Typed after the keys under test: once its events are in, theirs have been delivered too.
 const Accelerator kSentinel{kControl | kAlt, "F5"};
-const std::vector<HotkeyState> kOnePress{HotkeyState::pressed, HotkeyState::released};
-
-template <class Value>
-std::string error_of(const std::expected<Value, std::string>& result) {
-  return result ? "(no error)" : result.error();
-}
-
-/// Records the states a listener hears and the threads it hears them on.
-class HotkeyLog {
- public:
-  /// A listener that appends to this log.
-  HotkeyService::Listener listener() {
-    return [this](HotkeyState state) {
-      {
-        const std::scoped_lock lock(mutex_);
-        states_.push_back(state);
-        threads_.push_back(std::this_thread::get_id());
-      }
-      arrived_.notify_all();
-    };
-  }
-
-  /// Waits for `count` states (fewer when the deadline passes) and returns every state so far.
-  std::vector<HotkeyState> wait_for(std::size_t count) {
-    std::unique_lock lock(mutex_);
-    arrived_.wait_for(lock, kGenerousDeadline, [&] { return states_.size() >= count; });
-    return states_;
-  }
-
-  /// Every state heard so far.
-  std::vector<HotkeyState> states() {
-    const std::scoped_lock lock(mutex_);
-    return states_;
-  }
-
-  /// The thread of each state heard so far.
-  std::vector<std::thread::id> threads() {
-    const std::scoped_lock lock(mutex_);
-    return threads_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::vector<HotkeyState> states_;
-  std::vector<std::thread::id> threads_;
-};
 
 /// A hotkey that a window of the test's own thread claims, as another program would.
 class HotkeyHeldElsewhere final : private WindowMessageHandler {
@@ -149,7 +90,7 @@ class Win32HotkeyServiceTest : public ::testing::Test {
   void type_sentinel_and_wait() {
     ASSERT_EQ(error_of(service_->register_hotkey(kSentinel, sentinel_.listener())), "(no error)");
     type({VK_CONTROL, VK_MENU, VK_F5});
-    ASSERT_EQ(sentinel_.wait_for(2), kOnePress);
+    ASSERT_EQ(sentinel_.take(2), kOnePress);
   }
 
   HotkeyLog log_;
@@ -161,7 +102,7 @@ class Win32HotkeyServiceTest : public ::testing::Test {
 TEST_F(Win32HotkeyServiceTest, ReportsAPressAndItsReleaseOnTheServiceThread) {
   ASSERT_EQ(error_of(service_->register_hotkey(kControlAltF4, log_.listener())), "(no error)");
   type({VK_CONTROL, VK_MENU, VK_F4});
-  EXPECT_EQ(log_.wait_for(2), kOnePress);
+  EXPECT_EQ(log_.take(2), kOnePress);
   const auto threads = log_.threads();
   ASSERT_EQ(threads.size(), 2U);
   EXPECT_EQ(threads[0], threads[1]);
@@ -173,8 +114,8 @@ TEST_F(Win32HotkeyServiceTest, RefusesACombinationItHoldsAlready) {
   EXPECT_EQ(error_of(service_->register_hotkey(kControlAltF4, sentinel_.listener())),
             "hotkey is already registered");
   type({VK_CONTROL, VK_MENU, VK_F4});
-  EXPECT_EQ(log_.wait_for(2), kOnePress);
-  EXPECT_TRUE(sentinel_.states().empty());
+  EXPECT_EQ(log_.take(2), kOnePress);
+  EXPECT_TRUE(sentinel_.rest().empty());
 }
 
 TEST_F(Win32HotkeyServiceTest, RefusesACombinationHeldElsewhere) {
@@ -191,7 +132,7 @@ TEST_F(Win32HotkeyServiceTest, UnregisteringFreesTheCombinationAndSilencesIt) {
   ASSERT_TRUE(service_->unregister_hotkey(kControlAltF4));
   type({VK_CONTROL, VK_MENU, VK_F4});
   type_sentinel_and_wait();
-  EXPECT_TRUE(log_.states().empty());
+  EXPECT_TRUE(log_.rest().empty());
   EXPECT_EQ(HotkeyHeldElsewhere(MOD_CONTROL | MOD_ALT, VK_F4).error(), "");
   EXPECT_EQ(error_of(service_->unregister_hotkey(kControlAltF4)), "hotkey is not registered");
 }
@@ -204,7 +145,7 @@ TEST_F(Win32HotkeyServiceTest, ListenerMayUnregisterItsOwnHotkey) {
   }));
   type({VK_CONTROL, VK_MENU, VK_F4});
   type_sentinel_and_wait();
-  EXPECT_EQ(log_.states(), std::vector{HotkeyState::pressed});
+  EXPECT_EQ(log_.rest(), std::vector{HotkeyState::pressed});
   EXPECT_TRUE(unregistered) << unregistered.error();
 }
 
