@@ -6,8 +6,10 @@
 
 #include "app/application.hpp"
 #include "app/configuration.hpp"
-#include "app/pending_command_bodies.hpp"
+#include "app/shell_command_bodies.hpp"
 #include "assets/asset.hpp"
+#include "input/gate.hpp"
+#include "platform/monotonic_clock.hpp"
 #include "platform/platform_adapters.hpp"
 
 int main() {
@@ -17,7 +19,9 @@ int main() {
     std::cerr << "Corvane failed to run: " << adapters.error() << '\n';
     return EXIT_FAILURE;
   }
-  app::PendingCommandBodies bodies;
+  const platform::SteadyClock clock;
+  input::Gate gate(*adapters->input, clock);
+  app::ShellCommandBodies bodies(gate);
   if (auto ran = app::run_application(*adapters, bodies, assets::embedded_assets()); !ran) {
     std::cerr << "Corvane failed to run: " << ran.error() << '\n';
     return EXIT_FAILURE;

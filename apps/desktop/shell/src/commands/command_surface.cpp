@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <utility>
 
 #include "commands/arguments.hpp"
@@ -133,9 +134,14 @@ std::expected<json, json> CommandSurface::call(std::string_view window_label, st
   }
   const auto arguments = Arguments::of(name, args);
   if (!arguments) return std::unexpected(arguments.error());
-  auto outcome = found->handler(setup_, *arguments);
-  if (!outcome) return std::unexpected(std::move(outcome.error()));
-  return std::move(*outcome);
+  try {
+    auto outcome = found->handler(setup_, *arguments);
+    if (!outcome) return std::unexpected(std::move(outcome.error()));
+    return std::move(*outcome);
+  } catch (const std::exception& failure) {
+    // One command that breaks down rejects its own call; the window and the page go on.
+    return std::unexpected("command " + command + " failed: " + failure.what());
+  }
 }
 
 }  // namespace corvane::commands

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/hotkey_service.hpp"
+#include "platform/input_synth.hpp"
 #include "platform/web_view_host.hpp"
 
 namespace corvane::platform {
@@ -13,6 +14,7 @@ namespace corvane::platform {
 struct PlatformAdapters {
   std::unique_ptr<WebViewHost> web_view;
   std::unique_ptr<HotkeyService> hotkeys;
+  std::unique_ptr<InputSynth> input;
 };
 
 /// Opens the adapters of the platform this build targets; `identifier` names the application's

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "fakes.hpp"
 
 namespace corvane::commands {
@@ -229,6 +231,16 @@ TEST_F(CommandSurfaceTest, BodyFailuresReachThePageUnchanged) {
   EXPECT_EQ(call("secret_load", nullptr).error(), json("no logon session"));
   EXPECT_EQ(call("plugin:window|set_focus", R"({"label": "main"})"_json).error(),
             json("no window manager"));
+}
+
+TEST_F(CommandSurfaceTest, ABodyThatThrowsRejectsOnlyItsOwnCall) {
+  EXPECT_CALL(bodies, revoke_input())
+      .WillOnce(::testing::Throw(std::runtime_error("out of memory")))
+      .WillOnce(Return(kDone));
+
+  EXPECT_EQ(call("revoke_input", nullptr).error(),
+            json("command revoke_input failed: out of memory"));
+  EXPECT_EQ(call("revoke_input", nullptr), json(nullptr));
 }
 
 TEST_F(CommandSurfaceTest, WindowOperationsReachTheWindow) {
