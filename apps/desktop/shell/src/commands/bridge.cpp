@@ -24,6 +24,20 @@ std::optional<std::uint64_t> our_request_id(const json& request, std::string_vie
   return read_page_id(*id);
 }
 
+/// An answer to the request `id`: {"id", "ok": true, "value"} or {"id", "ok": false, "error"}.
+/// Built field by field: an initializer list would copy every member once more.
+json answer(std::uint64_t id, std::expected<json, json> outcome) {
+  json message(json::value_t::object);
+  message["id"] = id;
+  message["ok"] = outcome.has_value();
+  if (outcome) {
+    message["value"] = std::move(*outcome);
+  } else {
+    message["error"] = std::move(outcome.error());
+  }
+  return message;
+}
+
 }  // namespace
 
 Bridge::Bridge(std::string key, CommandSurface& surface, std::string window_label,
@@ -40,17 +54,15 @@ void Bridge::on_message(std::string_view text) {
   const auto command = request.find("cmd");
   if (command == request.end() || !command->is_string()) {
     // Our page sent it, so it waits for an answer.
-    post({{"id", *id}, {"ok", false}, {"error", "a request needs a command name"}});
+    post(answer(*id, std::unexpected("a request needs a command name")));
     return;
   }
+  static const json kNoArguments;
   const auto args = request.find("args");
-  const auto result = surface_.call(window_label_, command->get_ref<const std::string&>(),
-                                    args == request.end() ? json(nullptr) : *args);
-  if (result) {
-    post({{"id", *id}, {"ok", true}, {"value", *result}});
-  } else {
-    post({{"id", *id}, {"ok", false}, {"error", result.error()}});
-  }
+  // Referred to, not copied: an event arrives with every mouse move.
+  const json& arguments = args == request.end() ? kNoArguments : *args;
+  post(
+      answer(*id, surface_.call(window_label_, command->get_ref<const std::string&>(), arguments)));
 }
 
 void Bridge::emit(std::uint64_t channel, const json& payload) {
