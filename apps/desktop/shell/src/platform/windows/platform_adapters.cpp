@@ -5,6 +5,7 @@
 
 #include "platform/windows/web_view2_host.hpp"
 #include "platform/windows/win32_hotkey_service.hpp"
+#include "platform/windows/win32_input_synth.hpp"
 
 namespace corvane::platform {
 
@@ -14,7 +15,8 @@ std::expected<PlatformAdapters, std::string> open_platform_adapters(const std::s
     return std::unexpected(hotkeys.error());
   }
   return PlatformAdapters{.web_view = std::make_unique<windows::WebView2Host>(identifier),
-                          .hotkeys = std::move(*hotkeys)};
+                          .hotkeys = std::move(*hotkeys),
+                          .input = std::make_unique<windows::Win32InputSynth>()};
 }
 
 }  // namespace corvane::platform
