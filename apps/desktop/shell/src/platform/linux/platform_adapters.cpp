@@ -1,4 +1,4 @@
-// The Linux adapters: Chromium as the web view, X11 for hotkeys and window stacking.
+// The Linux adapters: Chromium as the web view, X11 for hotkeys, window stacking and input.
 
 #include "platform/platform_adapters.hpp"
 
@@ -8,6 +8,7 @@
 
 #include "platform/linux/chromium_web_view.hpp"
 #include "platform/linux/x11_hotkey_service.hpp"
+#include "platform/linux/x11_input_synth.hpp"
 #include "platform/linux/x11_window_stacking.hpp"
 
 namespace corvane::platform {
@@ -31,6 +32,8 @@ std::expected<PlatformAdapters, std::string> open_platform_adapters(const std::s
   if (!hotkeys) return std::unexpected(hotkeys.error());
   auto stacking = x11::X11WindowStacking::open("");
   if (!stacking) return std::unexpected(stacking.error());
+  auto input = x11::X11InputSynth::open("");
+  if (!input) return std::unexpected(input.error());
   auto data = data_home();
   if (!data) return std::unexpected(data.error());
 
@@ -39,7 +42,8 @@ std::expected<PlatformAdapters, std::string> open_platform_adapters(const std::s
       *data / identifier / "web-view", [shared_stacking](pid_t browser, bool above) {
         return shared_stacking->keep_above(browser, above);
       });
-  return PlatformAdapters{.web_view = std::move(web_view), .hotkeys = std::move(*hotkeys)};
+  return PlatformAdapters{
+      .web_view = std::move(web_view), .hotkeys = std::move(*hotkeys), .input = std::move(*input)};
 }
 
 }  // namespace corvane::platform
