@@ -111,6 +111,63 @@ describe('the desktop shell on a real X desktop', () => {
     expect(JSON.stringify(refused[2])).toMatch(/keyboard.*grant_input|grant_input.*keyboard/);
   });
 
+  it('applies remote input to the desktop only while a grant of its kind lasts', async () => {
+    const { desktop, shell } = world();
+    const move = { event: { type: 'move', x: 0.25, y: 0.75 } };
+    const pointer = async () => desktop.x('xdotool', 'getmouselocation');
+    expect(await invoke(shell, 'apply_input', move)).toEqual({ error: 'not permitted' });
+
+    expect(await invoke(shell, 'grant_input', { mouse: true, keyboard: false })).toEqual({
+      value: null,
+    });
+    expect(await invoke(shell, 'apply_input', move)).toEqual({ value: null });
+    // 0.25 × 1279 and 0.75 × 799 on the 1280 × 800 screen, rounded.
+    expect(await pointer()).toMatch(/^x:320 y:599 /);
+    expect(
+      await invoke(shell, 'apply_input', { event: { type: 'key', key: 'a', down: true } }),
+    ).toEqual({ error: 'not permitted' });
+
+    // Typed keys reach the focused page like the keyboard's own.
+    await shell.page.evaluate(() => {
+      const field = document.createElement('input');
+      field.id = 'typed';
+      document.body.append(field);
+      field.focus();
+    });
+    expect(await invoke(shell, 'plugin:window|set_focus', { label: 'main' })).toEqual({
+      value: null,
+    });
+    expect(await invoke(shell, 'grant_input', { mouse: true, keyboard: true })).toEqual({
+      value: null,
+    });
+    // As a viewer sends them: modifiers are keys of their own, "!" is typed with Shift held.
+    const typing: [string, boolean][] = [
+      ['Shift', true],
+      ['h', true],
+      ['h', false],
+      ['Shift', false],
+      ['i', true],
+      ['i', false],
+      ['Shift', true],
+      ['!', true],
+      ['!', false],
+      ['Shift', false],
+    ];
+    for (const [key, down] of typing) {
+      expect(await invoke(shell, 'apply_input', { event: { type: 'key', key, down } })).toEqual({
+        value: null,
+      });
+    }
+    await expect
+      .poll(() =>
+        shell.page.evaluate(() => (document.getElementById('typed') as HTMLInputElement).value),
+      )
+      .toBe('Hi!');
+    await shell.page.evaluate(() => document.getElementById('typed')?.remove());
+    expect(await invoke(shell, 'revoke_input', {})).toEqual({ value: null });
+    expect(await invoke(shell, 'apply_input', move)).toEqual({ error: 'not permitted' });
+  });
+
   it('keeps the window above others while asked to', async () => {
     const { desktop, shell } = world();
     const windowId = await windowOf(desktop);
