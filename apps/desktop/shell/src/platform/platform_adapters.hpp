@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/credential_store.hpp"
 #include "platform/hotkey_service.hpp"
 #include "platform/input_synth.hpp"
 #include "platform/web_view_host.hpp"
@@ -15,6 +16,7 @@ struct PlatformAdapters {
   std::unique_ptr<WebViewHost> web_view;
   std::unique_ptr<HotkeyService> hotkeys;
   std::unique_ptr<InputSynth> input;
+  std::unique_ptr<CredentialStore> credentials;
 };
 
 /// Opens the adapters of the platform this build targets; `identifier` names the application's

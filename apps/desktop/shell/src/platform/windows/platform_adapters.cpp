@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/windows/web_view2_host.hpp"
+#include "platform/windows/win32_credential_store.hpp"
 #include "platform/windows/win32_hotkey_service.hpp"
 #include "platform/windows/win32_input_synth.hpp"
 
@@ -16,7 +17,8 @@ std::expected<PlatformAdapters, std::string> open_platform_adapters(const std::s
   }
   return PlatformAdapters{.web_view = std::make_unique<windows::WebView2Host>(identifier),
                           .hotkeys = std::move(*hotkeys),
-                          .input = std::make_unique<windows::Win32InputSynth>()};
+                          .input = std::make_unique<windows::Win32InputSynth>(),
+                          .credentials = std::make_unique<windows::Win32CredentialStore>()};
 }
 
 }  // namespace corvane::platform
