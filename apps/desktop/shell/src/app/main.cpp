@@ -11,6 +11,7 @@
 #include "input/gate.hpp"
 #include "platform/monotonic_clock.hpp"
 #include "platform/platform_adapters.hpp"
+#include "secrets/secret_store.hpp"
 
 int main() {
   using namespace corvane;
@@ -21,7 +22,8 @@ int main() {
   }
   const platform::SteadyClock clock;
   input::Gate gate(*adapters->input, clock);
-  app::ShellCommandBodies bodies(gate);
+  secrets::SecretStore secrets(*adapters->credentials, app::kSessionCredential);
+  app::ShellCommandBodies bodies(gate, secrets);
   if (auto ran = app::run_application(*adapters, bodies, assets::embedded_assets()); !ran) {
     std::cerr << "Corvane failed to run: " << ran.error() << '\n';
     return EXIT_FAILURE;

@@ -1,11 +1,6 @@
 #include "app/shell_command_bodies.hpp"
 
 namespace corvane::app {
-namespace {
-
-constexpr auto kNoSecrets = "the credential store is not available in this build";
-
-}  // namespace
 
 std::expected<void, std::string> ShellCommandBodies::grant_input(bool mouse, bool keyboard) {
   return gate_.grant(mouse, keyboard);
@@ -17,13 +12,12 @@ std::expected<void, std::string> ShellCommandBodies::apply_input(const input::In
   return gate_.apply(event);
 }
 
-std::expected<void, std::string> ShellCommandBodies::secret_save(
-    std::optional<std::string> /*value*/) {
-  return std::unexpected(kNoSecrets);
+std::expected<void, std::string> ShellCommandBodies::secret_save(std::optional<std::string> value) {
+  return secrets_.save(value);
 }
 
 std::expected<std::optional<std::string>, std::string> ShellCommandBodies::secret_load() {
-  return std::unexpected(kNoSecrets);
+  return secrets_.load();
 }
 
 }  // namespace corvane::app

@@ -2,15 +2,17 @@
 
 #include "commands/command_bodies.hpp"
 #include "input/gate.hpp"
+#include "secrets/secret_store.hpp"
 
 namespace corvane::app {
 
-/// The application's command bodies: remote input through the gate. This build has no
-/// credential store yet, so the secret commands answer that it is missing.
+/// The application's command bodies: remote input through the gate, the secret through the
+/// secret store.
 class ShellCommandBodies final : public commands::CommandBodies {
  public:
-  /// Serves the input commands with `gate`, which must outlive the bodies.
-  explicit ShellCommandBodies(input::Gate& gate) : gate_(gate) {}
+  /// Serves the commands with `gate` and `secrets`, which must outlive the bodies.
+  ShellCommandBodies(input::Gate& gate, secrets::SecretStore& secrets)
+      : gate_(gate), secrets_(secrets) {}
 
   std::expected<void, std::string> grant_input(bool mouse, bool keyboard) override;
   std::expected<void, std::string> revoke_input() override;
@@ -20,6 +22,7 @@ class ShellCommandBodies final : public commands::CommandBodies {
 
  private:
   input::Gate& gate_;
+  secrets::SecretStore& secrets_;
 };
 
 }  // namespace corvane::app

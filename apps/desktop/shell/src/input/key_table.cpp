@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
+
+#include "text/unicode.hpp"
 
 namespace corvane::input {
 namespace {
@@ -50,43 +51,6 @@ constexpr std::array<Name, 30> kNamedKeys{{
 static_assert(std::ranges::is_sorted(kNamedKeys, {}, &Name::value),
               "the table is searched by halving");
 
-/// The one code point that `text` encodes in UTF-8, if it is exactly one, well-formed and in its
-/// shortest form.
-std::optional<char32_t> single_code_point(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  const auto lead = static_cast<std::uint8_t>(text.front());
-  std::size_t length = 0;
-  char32_t code_point = 0;
-  char32_t lowest = 0;
-  if (lead < 0x80) {
-    length = 1;
-    code_point = lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    code_point = lead & 0x1F;
-    lowest = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    code_point = lead & 0x0F;
-    lowest = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    code_point = lead & 0x07;
-    lowest = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (text.size() != length) return std::nullopt;
-  for (const char unit : text.substr(1)) {
-    const auto continuation = static_cast<std::uint8_t>(unit);
-    if ((continuation & 0xC0) != 0x80) return std::nullopt;
-    code_point = (code_point << 6) | (continuation & 0x3F);
-  }
-  const bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
-  if (code_point < lowest || code_point > 0x10FFFF || surrogate) return std::nullopt;
-  return code_point;
-}
-
 /// C0 controls, DEL and the C1 controls type nothing a viewer could mean.
 bool is_control(char32_t code_point) {
   return code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F);
@@ -97,8 +61,9 @@ bool is_control(char32_t code_point) {
 std::optional<platform::Key> key_of(std::string_view value) {
   const auto* named = std::ranges::lower_bound(kNamedKeys, value, {}, &Name::value);
   if (named != kNamedKeys.end() && named->value == value) return named->key;
-  const auto character = single_code_point(value);
-  if (!character || is_control(*character)) return std::nullopt;
+  std::string_view rest = value;
+  const auto character = text::take_utf8(rest);
+  if (!character || !rest.empty() || is_control(*character)) return std::nullopt;
   return platform::CharacterKey{*character};
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/configuration.hpp"
 #include "app/shell_command_bodies.hpp"
 #include "commands/bridge.hpp"
 #include "commands/command_surface.hpp"
@@ -13,6 +14,8 @@
 #include "platform/input_synth.hpp"
 #include "platform/monotonic_clock.hpp"
 #include "platform/window_control.hpp"
+#include "secrets/secret_store.hpp"
+#include "support/fake_credential_store.hpp"
 
 namespace corvane::test_support {
 
@@ -79,7 +82,9 @@ struct ApplyInputRig {
   CountingInputSynth synth;
   platform::SteadyClock clock;
   input::Gate gate{synth, clock};
-  app::ShellCommandBodies bodies{gate};
+  FakeCredentialStore credentials;
+  secrets::SecretStore secrets{credentials, app::kSessionCredential};
+  app::ShellCommandBodies bodies{gate, secrets};
   InertFacilities facilities;
   commands::HotkeyChannels hotkeys{facilities, [](std::uint64_t, const nlohmann::json&) {}};
   commands::CommandSurface surface{
