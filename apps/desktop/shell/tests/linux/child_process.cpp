@@ -1,6 +1,7 @@
 #include "child_process.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,12 +43,35 @@ std::vector<char*> pointers_to(std::vector<std::string>& words) {
 
 }  // namespace
 
+std::expected<std::string, std::string> read_line(int fd, std::chrono::milliseconds deadline) {
+  const auto give_up = std::chrono::steady_clock::now() + deadline;
+  std::string line;
+  while (true) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        give_up - std::chrono::steady_clock::now());
+    pollfd readable{.fd = fd, .events = POLLIN, .revents = 0};
+    if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) == 0) {
+      return std::unexpected("no answer in time");
+    }
+    char next = 0;
+    const ssize_t count = ::read(fd, &next, 1);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return std::unexpected("it ended");
+    if (next == '\n') return line;
+    line.push_back(next);
+  }
+}
+
 std::expected<ChildProcess, std::string> ChildProcess::start(
-    const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+    const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+    int standard_input) {
   std::vector<std::string> arguments = argv;
   std::vector<std::string> variables = merged_environment(environment);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  if (standard_input >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, standard_input, STDIN_FILENO);
+  }
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid = -1;

@@ -5,10 +5,9 @@
 #include <chrono>
 #include <functional>
 
-namespace corvane::test_support {
+#include "child_process.hpp"
 
-/// How long a test waits for something the X server or a window manager must do.
-inline constexpr std::chrono::seconds kGenerousDeadline{30};
+namespace corvane::test_support {
 
 /// Reads the events of `display` until `wanted` accepts one; false when the deadline passes
 /// first. Select the events (PropertyChangeMask, ...) before causing them, so none is missed.

@@ -1,12 +1,10 @@
 #include "x_server.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 #include "platform/linux/unique_fd.hpp"
@@ -14,31 +12,8 @@
 #include "x_events.hpp"
 
 namespace corvane::test_support {
-namespace {
 
 using platform::posix::UniqueFd;
-
-// The first line written to `fd`, waiting up to the generous deadline for it.
-std::expected<std::string, std::string> read_line(int fd) {
-  const auto give_up = std::chrono::steady_clock::now() + kGenerousDeadline;
-  std::string line;
-  while (true) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        give_up - std::chrono::steady_clock::now());
-    pollfd readable{.fd = fd, .events = POLLIN, .revents = 0};
-    if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) == 0) {
-      return std::unexpected("no answer in time");
-    }
-    char next = 0;
-    const ssize_t count = ::read(fd, &next, 1);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return std::unexpected("it ended");
-    if (next == '\n') return line;
-    line.push_back(next);
-  }
-}
-
-}  // namespace
 
 std::expected<XServer, std::string> XServer::start(WindowManager window_manager) {
   std::array<int, 2> ends{};

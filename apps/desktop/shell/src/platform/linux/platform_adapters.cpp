@@ -1,4 +1,5 @@
-// The Linux adapters: Chromium as the web view, X11 for hotkeys, window stacking and input.
+// The Linux adapters: Chromium as the web view, X11 for hotkeys, window stacking and input, the
+// Secret Service for the credential store.
 
 #include "platform/platform_adapters.hpp"
 
@@ -7,6 +8,7 @@
 #include <memory>
 
 #include "platform/linux/chromium_web_view.hpp"
+#include "platform/linux/secret_service_store.hpp"
 #include "platform/linux/x11_hotkey_service.hpp"
 #include "platform/linux/x11_input_synth.hpp"
 #include "platform/linux/x11_window_stacking.hpp"
@@ -42,8 +44,10 @@ std::expected<PlatformAdapters, std::string> open_platform_adapters(const std::s
       *data / identifier / "web-view", [shared_stacking](pid_t browser, bool above) {
         return shared_stacking->keep_above(browser, above);
       });
-  return PlatformAdapters{
-      .web_view = std::move(web_view), .hotkeys = std::move(*hotkeys), .input = std::move(*input)};
+  return PlatformAdapters{.web_view = std::move(web_view),
+                          .hotkeys = std::move(*hotkeys),
+                          .input = std::move(*input),
+                          .credentials = std::make_unique<posix::SecretServiceStore>()};
 }
 
 }  // namespace corvane::platform
