@@ -168,6 +168,26 @@ describe('the desktop shell on a real X desktop', () => {
     expect(await invoke(shell, 'apply_input', move)).toEqual({ error: 'not permitted' });
   });
 
+  it("keeps the secret in the session's keyring, whole or not at all", async () => {
+    const { shell } = world();
+    const tokens = JSON.stringify({ accessToken: 'a.b.c', refreshToken: 'r😀' });
+    expect(await invoke(shell, 'secret_load')).toEqual({ value: null });
+    expect(await invoke(shell, 'secret_save', { value: tokens })).toEqual({ value: null });
+    expect(await invoke(shell, 'secret_load')).toEqual({ value: tokens });
+
+    const tooLong = await invoke(shell, 'secret_save', { value: 'x'.repeat(1281) });
+    expect(JSON.stringify(tooLong)).toMatch(/exceeds the platform limit of 2560/);
+    expect(await invoke(shell, 'secret_load')).toEqual({ value: tokens });
+
+    expect(await invoke(shell, 'secret_save', { value: '' })).toEqual({ value: null });
+    expect(await invoke(shell, 'secret_load')).toEqual({ value: '' });
+    // Without a value the secret is deleted, and deleting nothing succeeds too.
+    for (let time = 0; time < 2; time += 1) {
+      expect(await invoke(shell, 'secret_save', {})).toEqual({ value: null });
+      expect(await invoke(shell, 'secret_load')).toEqual({ value: null });
+    }
+  });
+
   it('keeps the window above others while asked to', async () => {
     const { desktop, shell } = world();
     const windowId = await windowOf(desktop);
