@@ -26,7 +26,8 @@ void message_to_facility(benchmark::State& state, const char* event) {
     rig.bridge.on_message(text);
     benchmark::DoNotOptimize(rig.answer);
   }
-  if (std::cmp_not_equal(rig.synth.sent, state.iterations())) state.SkipWithError(rig.answer.c_str());
+  if (std::cmp_not_equal(rig.synth.sent, state.iterations()))
+    state.SkipWithError(rig.answer.c_str());
 }
 
 void move_message(benchmark::State& state) {
