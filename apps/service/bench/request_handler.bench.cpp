@@ -1,35 +1,77 @@
 // The cost of answering one request inside the service, without the network: the floor under
 // every figure measured over a socket.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <boost/beast/http/field.hpp>
+#include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <variant>
 
-#include "api/api_routes.hpp"
-#include "http/request_handler.hpp"
-#include "http/static_files.hpp"
+#include "domain/clock.hpp"
+#include "server.hpp"
+#include "settings.hpp"
 
 namespace {
 
 using namespace corvane::service;
+using boost::beast::http::field;
+using boost::beast::http::verb;
 
-const http::RequestHandler& handler() {
-  static const http::RequestHandler instance{api::make_api_router(),
-                                             http::StaticFiles{CORVANE_FRONTEND_DIST}};
+// A service on a database of its own, removed again at exit, with one signed-in guest.
+class BenchService {
+ public:
+  BenchService()
+      : folder_(std::filesystem::temp_directory_path() /
+                ("corvane-service-bench-" + std::to_string(::getpid()))),
+        server_(settings(folder_), clock_) {
+    http::Request request{verb::post, "/api/v1/auth/guest", 11};
+    const auto response = std::get<http::StringResponse>(server_.handler().handle(request));
+    guest_token_ = nlohmann::json::parse(response.body()).at("accessToken");
+  }
+  ~BenchService() { std::filesystem::remove_all(folder_); }
+
+  const http::RequestHandler& handler() const { return server_.handler(); }
+  const std::string& guest_token() const { return guest_token_; }
+
+ private:
+  static Settings settings(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    Settings settings;
+    settings.listen.port(0);
+    settings.database = folder / "service.db";
+    settings.interface_dir = CORVANE_FRONTEND_DIST;
+    return settings;
+  }
+
+  std::filesystem::path folder_;
+  domain::SystemClock clock_;
+  Server server_;
+  std::string guest_token_;
+};
+
+const BenchService& service() {
+  static const BenchService instance;
   return instance;
 }
 
-void answer(benchmark::State& state, const std::string& target) {
-  http::Request request{boost::beast::http::verb::get, target, 11};
+void answer(benchmark::State& state, const std::string& target, bool signed_in) {
+  http::Request request{verb::get, target, 11};
+  if (signed_in) {
+    request.set(field::authorization, "Bearer " + service().guest_token());
+  }
   for (auto _ : state) {
-    auto response = handler().handle(request);
+    auto response = service().handler().handle(request);
     benchmark::DoNotOptimize(response);
   }
 }
 
-BENCHMARK_CAPTURE(answer, health, std::string("/api/v1/health"));
-BENCHMARK_CAPTURE(answer, unknown_api_path, std::string("/api/v1/nothing"));
-BENCHMARK_CAPTURE(answer, entry_page, std::string("/"));
-BENCHMARK_CAPTURE(answer, address_inside_the_interface, std::string("/devices/123"));
+BENCHMARK_CAPTURE(answer, health, std::string("/api/v1/health"), false);
+BENCHMARK_CAPTURE(answer, users_me, std::string("/api/v1/users/me"), true);
+BENCHMARK_CAPTURE(answer, devices, std::string("/api/v1/devices"), true);
+BENCHMARK_CAPTURE(answer, unknown_api_path, std::string("/api/v1/nothing"), false);
+BENCHMARK_CAPTURE(answer, entry_page, std::string("/"), false);
+BENCHMARK_CAPTURE(answer, address_inside_the_interface, std::string("/devices/123"), false);
 
 }  // namespace

@@ -2,24 +2,20 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/system/system_error.hpp>
 #include <csignal>
+#include <exception>
 #include <iostream>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "domain/clock.hpp"
+#include "http/listener.hpp"
 #include "server.hpp"
 #include "settings.hpp"
 
 namespace {
 
 constexpr int exit_usage_error = 2;
-
-std::string url_of(const boost::asio::ip::tcp::endpoint& endpoint) {
-  const auto address = endpoint.address();
-  const auto host = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
-  return "http://" + host + ":" + std::to_string(endpoint.port());
-}
 
 }  // namespace
 
@@ -45,16 +41,22 @@ int main(int argc, char* argv[]) {
   boost::asio::signal_set stop_signals(signal_context, SIGINT, SIGTERM);
   stop_signals.async_wait([](const boost::system::error_code&, int) {});
 
+  static const domain::SystemClock clock;
   std::optional<Server> server;
   try {
-    server.emplace(invocation.settings);
+    server.emplace(invocation.settings, clock);
   } catch (const boost::system::system_error& error) {
-    std::cerr << "corvane-service: cannot listen on " << url_of(invocation.settings.listen) << ": "
-              << error.code().message() << '\n';
+    std::cerr << "corvane-service: cannot listen on " << http::url_of(invocation.settings.listen)
+              << ": " << error.code().message() << '\n';
+    return 1;
+  } catch (const std::exception& error) {
+    std::cerr << "corvane-service: cannot start: " << error.what() << '\n';
     return 1;
   }
   // Scripts and tests wait for this line to learn the port, so it goes out at once.
-  std::cout << "Corvane service listening on " << url_of(server->local_endpoint()) << std::endl;
+  std::cout << "Corvane service listening on " << http::url_of(server->local_endpoint())
+            << std::endl;
+  std::cout << "Account emails are written to " << server->outbox_file().string() << std::endl;
   // Returns once a stop signal has arrived; the server then stops as it goes out of scope.
   signal_context.run();
   return 0;

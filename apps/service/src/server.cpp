@@ -1,34 +1,78 @@
 #include "server.hpp"
 
-#include <memory>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "api/api_routes.hpp"
+#include "http/cors.hpp"
 #include "http/request_handler.hpp"
 #include "http/static_files.hpp"
+#include "security/encoding.hpp"
+#include "security/random.hpp"
+#include "store/service_secrets.hpp"
 
 namespace corvane::service {
 namespace {
 
-std::shared_ptr<const http::RequestHandler> make_request_handler(const Settings& settings) {
-  std::optional<http::StaticFiles> interface_files;
-  if (settings.interface_dir) {
-    interface_files.emplace(*settings.interface_dir);
+constexpr std::size_t shortest_signing_key = 32;
+constexpr std::string_view signing_key_name = "token_signing_key";
+
+// The key that signs access tokens: from the configured file, or else the one kept in the
+// database, made at the first start. It is never written anywhere else.
+std::string signing_key(const Settings& settings, store::Store& store) {
+  if (settings.signing_key_file) {
+    std::ifstream file(*settings.signing_key_file, std::ios::binary);
+    std::string key{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (!file.good() && !file.eof()) {
+      throw std::runtime_error("cannot read the signing key file");
+    }
+    if (key.size() < shortest_signing_key) {
+      throw std::runtime_error("the signing key file must hold at least 32 bytes");
+    }
+    return key;
   }
-  return std::make_shared<const http::RequestHandler>(api::make_api_router(),
-                                                      std::move(interface_files));
+  return store.write([](store::Connection& connection) {
+    if (const auto kept = store::service_secrets::find(connection, signing_key_name)) {
+      return security::base64url_decode(*kept).value();
+    }
+    auto key = security::random_bytes(shortest_signing_key);
+    store::service_secrets::put(connection, signing_key_name, security::base64url_encode(key));
+    return key;
+  });
 }
 
 }  // namespace
 
-Server::Server(const Settings& settings)
-    : io_context_(static_cast<int>(settings.threads)),
-      listener_(std::make_shared<http::Listener>(io_context_, settings.listen,
-                                                 make_request_handler(settings))) {
-  listener_->run();
-  threads_.reserve(settings.threads);
-  for (unsigned index = 0; index < settings.threads; ++index) {
+Server::Server(Settings settings, const domain::Clock& clock)
+    : settings_(std::move(settings)),
+      // One connection per worker, and one for work started outside them.
+      store_(settings_.database, settings_.threads + 1),
+      tokens_(signing_key(settings_, store_), clock, settings_.access_token_lifetime,
+              settings_.refresh_token_lifetime),
+      outbox_(settings_.effective_log_dir()),
+      io_context_(static_cast<int>(settings_.threads)),
+      listener_(std::make_shared<http::Listener>(io_context_, settings_.listen)) {
+  context_.emplace(api::ApiContext{
+      .settings = settings_,
+      .store = store_,
+      .clock = clock,
+      .tokens = tokens_,
+      .outbox = outbox_,
+      .password_hasher = security::PasswordHasher(settings_.password_cost),
+      .public_url = settings_.public_url.value_or(http::url_of(listener_->local_endpoint()))});
+  std::optional<http::StaticFiles> interface_files;
+  if (settings_.interface_dir) {
+    interface_files.emplace(*settings_.interface_dir);
+  }
+  handler_ = std::make_shared<const http::RequestHandler>(
+      api::make_api_router(*context_), http::CorsPolicy(settings_.allowed_origins),
+      std::move(interface_files));
+  listener_->run(handler_);
+  threads_.reserve(settings_.threads);
+  for (unsigned index = 0; index < settings_.threads; ++index) {
     threads_.emplace_back([this] { io_context_.run(); });
   }
 }

@@ -3,19 +3,26 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "api/api_context.hpp"
+#include "domain/clock.hpp"
+#include "domain/outbox.hpp"
+#include "domain/tokens.hpp"
 #include "http/listener.hpp"
 #include "settings.hpp"
+#include "store/store.hpp"
 
 namespace corvane::service {
 
 // The running service: listening as soon as it is constructed, stopped when destroyed.
 class Server {
  public:
-  // Throws boost::system::system_error when the address cannot be bound.
-  explicit Server(const Settings& settings);
+  // Throws boost::system::system_error when the address cannot be bound, store::StoreError
+  // when the database cannot be opened, and std::runtime_error for an unusable signing key.
+  Server(Settings settings, const domain::Clock& clock);
   ~Server();
 
   Server(const Server&) = delete;
@@ -23,12 +30,24 @@ class Server {
 
   boost::asio::ip::tcp::endpoint local_endpoint() const;
 
+  // Answers requests without the network; for benchmarks of the service's own cost.
+  const http::RequestHandler& handler() const { return *handler_; }
+
+  // Where account e-mails are written.
+  const std::filesystem::path& outbox_file() const { return outbox_.file(); }
+
   // Drops open connections and waits for the worker threads to finish.
   void stop();
 
  private:
+  Settings settings_;
+  store::Store store_;
+  domain::TokenIssuer tokens_;
+  domain::Outbox outbox_;
   boost::asio::io_context io_context_;
   std::shared_ptr<http::Listener> listener_;
+  std::optional<api::ApiContext> context_;
+  std::shared_ptr<const http::RequestHandler> handler_;
   std::vector<std::jthread> threads_;
 };
 

@@ -67,6 +67,47 @@ unsigned parse_threads(std::string_view value) {
   return *threads;
 }
 
+template <typename Number>
+Number parse_bounded(std::string_view flag, std::string_view value, Number lowest, Number highest) {
+  const auto number = parse_number<Number>(value);
+  if (!number || *number < lowest || *number > highest) {
+    throw SettingsError(std::string(flag) + " expects a number from " + std::to_string(lowest) +
+                        " to " + std::to_string(highest) + ", got '" + std::string(value) + "'");
+  }
+  return *number;
+}
+
+std::filesystem::path parse_file(std::string_view flag, std::string_view value) {
+  if (value.empty()) {
+    throw SettingsError(std::string(flag) + " expects a file name");
+  }
+  return std::filesystem::path(value);
+}
+
+void add_latest_version(Settings& settings, std::string_view value) {
+  constexpr std::array platforms{"windows", "macos", "linux"};
+  const auto equals = value.find('=');
+  const auto platform = value.substr(0, equals);
+  const auto version = equals == std::string_view::npos ? "" : value.substr(equals + 1);
+  if (std::ranges::find(platforms, platform) == platforms.end() || version.empty()) {
+    throw SettingsError(
+        "--latest-version expects PLATFORM=VERSION with PLATFORM windows, macos "
+        "or linux, got '" +
+        std::string(value) + "'");
+  }
+  settings.latest_versions.insert_or_assign(std::string(platform), std::string(version));
+}
+
+std::string parse_public_url(std::string_view value) {
+  if (!(value.starts_with("http://") || value.starts_with("https://")) || value.ends_with('/')) {
+    throw SettingsError(
+        "--public-url expects an http or https address without a trailing '/', "
+        "got '" +
+        std::string(value) + "'");
+  }
+  return std::string(value);
+}
+
 struct ValueFlag {
   std::string_view name;
   void (*apply)(Settings&, std::string_view value);
@@ -81,15 +122,50 @@ constexpr std::array value_flags{
               }},
     ValueFlag{"--threads", [](Settings& settings,
                               std::string_view value) { settings.threads = parse_threads(value); }},
+    ValueFlag{"--database",
+              [](Settings& settings, std::string_view value) {
+                settings.database = parse_file("--database", value);
+              }},
+    ValueFlag{"--log-dir",
+              [](Settings& settings, std::string_view value) {
+                settings.log_dir = parse_file("--log-dir", value);
+              }},
+    ValueFlag{"--public-url",
+              [](Settings& settings, std::string_view value) {
+                settings.public_url = parse_public_url(value);
+              }},
+    ValueFlag{"--access-token-minutes",
+              [](Settings& settings, std::string_view value) {
+                settings.access_token_lifetime =
+                    std::chrono::minutes{parse_bounded("--access-token-minutes", value, 1, 1440)};
+              }},
+    ValueFlag{"--refresh-token-days",
+              [](Settings& settings, std::string_view value) {
+                settings.refresh_token_lifetime =
+                    std::chrono::days{parse_bounded("--refresh-token-days", value, 1, 365)};
+              }},
+    ValueFlag{"--signing-key-file",
+              [](Settings& settings, std::string_view value) {
+                settings.signing_key_file = parse_file("--signing-key-file", value);
+              }},
+    ValueFlag{"--latest-version", add_latest_version},
 };
 
 }  // namespace
+
+std::filesystem::path Settings::effective_log_dir() const {
+  return log_dir.value_or(database.parent_path() / "corvane-service-log");
+}
 
 Invocation parse_arguments(std::span<const std::string_view> arguments) {
   Invocation invocation;
   for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
     if (*argument == "--help") {
       invocation.command = Command::show_help;
+      continue;
+    }
+    if (*argument == "--development") {
+      invocation.settings.development = true;
       continue;
     }
     const auto flag = std::ranges::find(value_flags, *argument, &ValueFlag::name);
@@ -105,13 +181,26 @@ Invocation parse_arguments(std::span<const std::string_view> arguments) {
 }
 
 std::string_view usage() {
-  return "Usage: corvane-service [--listen HOST:PORT] [--interface-dir DIR] [--threads N]\n"
+  return "Usage: corvane-service [OPTION]...\n"
          "\n"
-         "  --listen HOST:PORT   address to listen on (default 127.0.0.1:5080; port 0 picks a free "
-         "port)\n"
-         "  --interface-dir DIR  serve the built web interface from DIR at /\n"
-         "  --threads N          number of worker threads (default 2)\n"
-         "  --help               show this help\n";
+         "  --listen HOST:PORT          address to listen on (default 127.0.0.1:5080; port 0 "
+         "picks\n"
+         "                              a free port)\n"
+         "  --interface-dir DIR         serve the built web interface from DIR at /\n"
+         "  --threads N                 number of worker threads (default 2)\n"
+         "  --database FILE             the SQLite database (default corvane-service.db)\n"
+         "  --log-dir DIR               where the outbox of account e-mails is written (default\n"
+         "                              the folder corvane-service-log beside the database)\n"
+         "  --public-url URL            the address account e-mails link to (default the\n"
+         "                              listening address)\n"
+         "  --access-token-minutes N    lifetime of access tokens (default 15)\n"
+         "  --refresh-token-days N      lifetime of refresh tokens (default 30)\n"
+         "  --signing-key-file FILE     sign tokens with the key in FILE (at least 32 bytes)\n"
+         "                              instead of the one kept in the database\n"
+         "  --latest-version P=VERSION  the newest application version for platform P (windows,\n"
+         "                              macos or linux); may be repeated\n"
+         "  --development               open the development endpoints under /api/v1/dev/\n"
+         "  --help                      show this help\n";
 }
 
 }  // namespace corvane::service

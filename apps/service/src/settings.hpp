@@ -1,11 +1,17 @@
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "security/password_hasher.hpp"
 
 namespace corvane::service {
 
@@ -14,6 +20,28 @@ struct Settings {
   // Absent when the service runs without a web interface, e.g. for API-only tests.
   std::optional<std::filesystem::path> interface_dir;
   unsigned threads = 2;
+  std::filesystem::path database = "corvane-service.db";
+  // Where the outbox of account e-mails goes; beside the database unless given.
+  std::optional<std::filesystem::path> log_dir;
+  // The address account e-mails link to; the listening address unless given.
+  std::optional<std::string> public_url;
+  std::chrono::minutes access_token_lifetime{15};
+  std::chrono::days refresh_token_lifetime{30};
+  std::chrono::hours account_link_lifetime{24};
+  // A file holding the token signing key; without one the key is made at first start and kept
+  // in the database.
+  std::optional<std::filesystem::path> signing_key_file;
+  // The newest published version of the application, by platform.
+  std::map<std::string, std::string, std::less<>> latest_versions;
+  // Opens the development endpoints (the outbox of account e-mails).
+  bool development = false;
+  std::vector<std::string> allowed_origins{"https://corvane.localhost", "http://localhost:5080"};
+  unsigned guest_device_limit = 1;
+  unsigned account_device_limit = 20;
+  security::PasswordCost password_cost = security::PasswordCost::interactive();
+
+  // The folder the outbox goes to.
+  std::filesystem::path effective_log_dir() const;
 };
 
 enum class Command { serve, show_help };

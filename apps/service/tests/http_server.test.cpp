@@ -19,6 +19,7 @@
 #include "server.hpp"
 #include "settings.hpp"
 #include "temporary_folder.hpp"
+#include "test_service.hpp"
 
 namespace corvane::service {
 namespace {
@@ -28,7 +29,6 @@ namespace beast = boost::beast;
 using beast::http::field;
 using beast::http::status;
 using beast::http::verb;
-using ClientResponse = beast::http::response<beast::http::string_body>;
 
 const std::string index_html = "<!doctype html><title>Corvane</title><div id=\"root\"></div>";
 const std::string app_js = "console.log('app');\n";
@@ -39,62 +39,10 @@ const std::string secret = "outside the interface folder";
 constexpr std::string_view html_type = "text/html; charset=utf-8";
 constexpr std::string_view immutable = "public, max-age=31536000, immutable";
 
-Settings loopback_settings(std::optional<std::filesystem::path> interface_dir) {
-  return Settings{.listen = {asio::ip::make_address_v4("127.0.0.1"), 0},
-                  .interface_dir = std::move(interface_dir),
-                  .threads = 2};
-}
-
-// One connection to the server under test; calls block until the server answers.
-class Client {
- public:
-  explicit Client(const asio::ip::tcp::endpoint& endpoint) : stream_(io_context_) {
-    stream_.connect(endpoint);
-  }
-
-  ClientResponse request(verb method, std::string_view target) {
-    send(method, target);
-    return receive(method);
-  }
-
-  void send(verb method, std::string_view target, bool keep_alive = true) {
-    beast::http::request<beast::http::string_body> request{method, target, 11};
-    request.set(field::host, "127.0.0.1");
-    request.keep_alive(keep_alive);
-    beast::http::write(stream_, request);
-  }
-
-  void send_raw(std::string_view bytes) { asio::write(stream_, asio::buffer(bytes)); }
-
-  ClientResponse receive(verb method = verb::get) {
-    beast::http::response_parser<beast::http::string_body> parser;
-    // A response to HEAD announces a body length but carries no body.
-    parser.skip(method == verb::head);
-    beast::http::read(stream_, buffer_, parser);
-    return parser.release();
-  }
-
-  // True once the server has closed its side; blocks until it does or sends more.
-  bool closed_by_server() {
-    char byte = 0;
-    beast::error_code error;
-    stream_.socket().read_some(asio::buffer(&byte, 1), error);
-    return error == asio::error::eof;
-  }
-
- private:
-  asio::io_context io_context_;
-  beast::tcp_stream stream_;
-  beast::flat_buffer buffer_;
-};
-
-void expect_problem(const ClientResponse& response, status expected_status) {
-  EXPECT_EQ(response.result(), expected_status);
-  EXPECT_EQ(response[field::content_type], "application/problem+json");
-  const auto body = nlohmann::json::parse(response.body());
-  EXPECT_EQ(body.at("status"), static_cast<unsigned>(expected_status));
-  EXPECT_FALSE(body.at("title").get<std::string>().empty());
-}
+using test_support::Client;
+using test_support::ClientResponse;
+using test_support::expect_problem;
+using test_support::TestService;
 
 class HttpServerTest : public ::testing::Test {
  protected:
@@ -103,18 +51,18 @@ class HttpServerTest : public ::testing::Test {
     folder_.write_file("interface/assets/app-abc123.js", app_js);
     folder_.write_file("interface/assets/font-abc123.woff2", font_bytes);
     folder_.write_file("secret.txt", secret);
-    server_.emplace(loopback_settings(interface_dir()));
+    service_.emplace([this](Settings& settings) { settings.interface_dir = interface_dir(); });
   }
 
   std::filesystem::path interface_dir() const { return folder_.path() / "interface"; }
 
-  Client connect() const { return Client{server_->local_endpoint()}; }
+  Client connect() { return Client{service_->server().local_endpoint()}; }
 
-  ClientResponse get(std::string_view target) const { return connect().request(verb::get, target); }
+  ClientResponse get(std::string_view target) { return connect().request(verb::get, target); }
 
  private:
   test_support::TemporaryFolder folder_;
-  std::optional<Server> server_;
+  std::optional<TestService> service_;
 };
 
 TEST_F(HttpServerTest, HealthIsOk) {
@@ -260,7 +208,8 @@ TEST_F(HttpServerTest, MalformedRequestClosesTheConnection) {
 }
 
 TEST(HttpServerWithoutInterface, AnswersNonApiPathsWithNotFoundProblems) {
-  Server server(loopback_settings(std::nullopt));
+  TestService service;
+  const auto& server = service.server();
   for (const auto* target : {"/", "/index.html", "/assets/app-abc123.js"}) {
     SCOPED_TRACE(target);
     expect_problem(Client{server.local_endpoint()}.request(verb::get, target), status::not_found);
@@ -270,7 +219,8 @@ TEST(HttpServerWithoutInterface, AnswersNonApiPathsWithNotFoundProblems) {
 }
 
 TEST(HttpServerListening, BindsAFreeLoopbackPortWhenAskedForPortZero) {
-  const Server server(loopback_settings(std::nullopt));
+  TestService service;
+  const auto& server = service.server();
   EXPECT_EQ(server.local_endpoint().address().to_string(), "127.0.0.1");
   EXPECT_NE(server.local_endpoint().port(), 0);
 }

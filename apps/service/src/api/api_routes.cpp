@@ -1,24 +1,25 @@
 #include "api/api_routes.hpp"
 
-#include <nlohmann/json.hpp>
-
-#include "http/json_response.hpp"
-
 namespace corvane::service::api {
-namespace {
 
-using boost::beast::http::status;
-using boost::beast::http::verb;
-
-http::Response health(const http::Request&) {
-  return http::make_json_response(status::ok, {{"status", "ok"}});
+void add_endpoint(http::Router& router, const ApiContext& context, boost::beast::http::verb method,
+                  std::string_view pattern, Endpoint endpoint) {
+  router.add_route(
+      method, pattern,
+      [&context, endpoint](const http::Request& request, const http::PathParameters& path) {
+        return endpoint(context, request, path);
+      });
 }
 
-}  // namespace
-
-http::Router make_api_router() {
+http::Router make_api_router(const ApiContext& context) {
   http::Router router;
-  router.add_route(verb::get, "/api/v1/health", health);
+  add_meta_routes(router, context);
+  add_auth_routes(router, context);
+  add_users_routes(router, context);
+  add_devices_routes(router, context);
+  if (context.settings.development) {
+    add_development_routes(router, context);
+  }
   return router;
 }
 

@@ -1,10 +1,26 @@
 #pragma once
 
+#include "api/api_context.hpp"
 #include "http/router.hpp"
 
 namespace corvane::service::api {
 
-// The service's REST API, all under /api/v1/.
-http::Router make_api_router();
+// An endpoint: answers one request with the shared context and the path's parameters.
+using Endpoint = http::Response (*)(const ApiContext& context, const http::Request& request,
+                                    const http::PathParameters& path);
+
+// Routes `method` and `pattern` to `endpoint`.
+void add_endpoint(http::Router& router, const ApiContext& context, boost::beast::http::verb method,
+                  std::string_view pattern, Endpoint endpoint);
+
+// Every endpoint under /api/v1; the development group only when the settings open it.
+http::Router make_api_router(const ApiContext& context);
+
+// One resource group each.
+void add_meta_routes(http::Router& router, const ApiContext& context);
+void add_auth_routes(http::Router& router, const ApiContext& context);
+void add_users_routes(http::Router& router, const ApiContext& context);
+void add_devices_routes(http::Router& router, const ApiContext& context);
+void add_development_routes(http::Router& router, const ApiContext& context);
 
 }  // namespace corvane::service::api

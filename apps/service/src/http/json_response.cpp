@@ -13,4 +13,10 @@ StringResponse make_json_response(beast::http::status status, const nlohmann::js
   return response;
 }
 
+StringResponse make_no_content_response() {
+  StringResponse response{beast::http::status::no_content, 11};
+  response.prepare_payload();
+  return response;
+}
+
 }  // namespace corvane::service::http

@@ -10,14 +10,22 @@
 namespace corvane::service::http {
 
 Listener::Listener(boost::asio::io_context& io_context,
-                   const boost::asio::ip::tcp::endpoint& endpoint,
-                   std::shared_ptr<const RequestHandler> handler)
-    : io_context_(io_context), acceptor_(io_context, endpoint), handler_(std::move(handler)) {}
+                   const boost::asio::ip::tcp::endpoint& endpoint)
+    : io_context_(io_context), acceptor_(io_context, endpoint) {}
 
-void Listener::run() { do_accept(); }
+void Listener::run(std::shared_ptr<const RequestHandler> handler) {
+  handler_ = std::move(handler);
+  do_accept();
+}
 
 boost::asio::ip::tcp::endpoint Listener::local_endpoint() const {
   return acceptor_.local_endpoint();
+}
+
+std::string url_of(const boost::asio::ip::tcp::endpoint& endpoint) {
+  const auto address = endpoint.address();
+  const auto host = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
+  return "http://" + host + ":" + std::to_string(endpoint.port());
 }
 
 void Listener::do_accept() {

@@ -4,6 +4,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/error.hpp>
 #include <memory>
+#include <string>
 
 #include "http/request_handler.hpp"
 
@@ -13,10 +14,10 @@ namespace corvane::service::http {
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
   // Binds and listens at once; throws boost::system::system_error when that fails.
-  Listener(boost::asio::io_context& io_context, const boost::asio::ip::tcp::endpoint& endpoint,
-           std::shared_ptr<const RequestHandler> handler);
+  Listener(boost::asio::io_context& io_context, const boost::asio::ip::tcp::endpoint& endpoint);
 
-  void run();
+  // Starts accepting; every connection is answered by `handler`.
+  void run(std::shared_ptr<const RequestHandler> handler);
 
   // The bound address, with the port the system chose when asked for port 0.
   boost::asio::ip::tcp::endpoint local_endpoint() const;
@@ -29,5 +30,8 @@ class Listener : public std::enable_shared_from_this<Listener> {
   boost::asio::ip::tcp::acceptor acceptor_;
   std::shared_ptr<const RequestHandler> handler_;
 };
+
+// The http:// address of an endpoint, with IPv6 hosts in brackets.
+std::string url_of(const boost::asio::ip::tcp::endpoint& endpoint);
 
 }  // namespace corvane::service::http

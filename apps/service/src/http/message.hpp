@@ -3,6 +3,8 @@
 #include <boost/beast/http/file_body.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -18,5 +20,9 @@ using Response = std::variant<StringResponse, FileResponse>;
 
 // The path of a request target, without its query.
 std::string_view target_path(std::string_view target);
+
+// The percent-decoded value of the first query parameter called `name` ("+" stands for a space,
+// as forms send it); nothing when the target has no such parameter or its value is malformed.
+std::optional<std::string> query_parameter(std::string_view target, std::string_view name);
 
 }  // namespace corvane::service::http

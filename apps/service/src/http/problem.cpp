@@ -6,9 +6,18 @@
 
 namespace corvane::service::http {
 
+StringResponse make_problem_response(const Problem& problem) {
+  nlohmann::json body;
+  body["title"] = problem.title;
+  body["status"] = static_cast<unsigned>(problem.status);
+  if (!problem.code.empty()) {
+    body["code"] = problem.code;
+  }
+  return make_json_response(problem.status, body, "application/problem+json");
+}
+
 StringResponse make_problem_response(beast::http::status status, std::string_view title) {
-  const nlohmann::json body{{"title", title}, {"status", static_cast<unsigned>(status)}};
-  return make_json_response(status, body, "application/problem+json");
+  return make_problem_response(Problem{status, std::string(title), {}});
 }
 
 StringResponse make_method_not_allowed_response(std::string_view allowed_methods) {

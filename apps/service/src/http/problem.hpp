@@ -1,12 +1,38 @@
 #pragma once
 
+#include <exception>
+#include <string>
 #include <string_view>
 
 #include "http/message.hpp"
 
 namespace corvane::service::http {
 
-// A refusal as an application/problem+json record: {"title": ..., "status": ...}.
+// An RFC 7807 refusal: `title` is shown to the user as it stands; `code`, when not empty, is
+// the machine-readable reason a client acts on.
+struct Problem {
+  beast::http::status status;
+  std::string title;
+  std::string code;
+};
+
+// Thrown by a handler that refuses its request; the router answers it as a problem record.
+// Nothing the handler changed in the store survives, since its transaction unwinds with it.
+class Refusal : public std::exception {
+ public:
+  explicit Refusal(Problem problem) : problem_(std::move(problem)) {}
+  Refusal(beast::http::status status, std::string title, std::string code = {})
+      : problem_{status, std::move(title), std::move(code)} {}
+
+  const Problem& problem() const { return problem_; }
+  const char* what() const noexcept override { return problem_.title.c_str(); }
+
+ private:
+  Problem problem_;
+};
+
+// A refusal as an application/problem+json record: {"title", "status"[, "code"]}.
+StringResponse make_problem_response(const Problem& problem);
 StringResponse make_problem_response(beast::http::status status, std::string_view title);
 
 // A 405 refusal; `allowed_methods` is the Allow header value, e.g. "GET, HEAD".

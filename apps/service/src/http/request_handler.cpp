@@ -6,8 +6,11 @@
 
 namespace corvane::service::http {
 
-RequestHandler::RequestHandler(Router api_router, std::optional<StaticFiles> interface_files)
-    : api_router_(std::move(api_router)), interface_files_(std::move(interface_files)) {}
+RequestHandler::RequestHandler(Router api_router, CorsPolicy cors,
+                               std::optional<StaticFiles> interface_files)
+    : api_router_(std::move(api_router)),
+      cors_(std::move(cors)),
+      interface_files_(std::move(interface_files)) {}
 
 Response RequestHandler::handle(const Request& request) const {
   return std::visit(
@@ -26,7 +29,12 @@ Response RequestHandler::handle(const Request& request) const {
 Response RequestHandler::dispatch(const Request& request) const {
   const auto path = target_path(request.target());
   if (path == "/api" || path.starts_with("/api/")) {
-    return api_router_.route(request);
+    if (auto preflight = cors_.preflight(request)) {
+      return std::move(*preflight);
+    }
+    auto response = api_router_.route(request);
+    std::visit([this, &request](auto& message) { cors_.allow(request, message.base()); }, response);
+    return response;
   }
   if (interface_files_) {
     return interface_files_->serve(request);

@@ -1,22 +1,39 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "http/message.hpp"
 
 namespace corvane::service::http {
 
-// Dispatches requests by exact path and method.
+// The values of a route's "{name}" segments, percent-decoded.
+class PathParameters {
+ public:
+  void add(std::string_view name, std::string value) {
+    values_.emplace_back(name, std::move(value));
+  }
+
+  // The value of the segment called `name`; the route's pattern guarantees it exists.
+  const std::string& operator[](std::string_view name) const;
+
+ private:
+  std::vector<std::pair<std::string_view, std::string>> values_;
+};
+
+// Dispatches requests by method and path pattern ("/api/v1/devices/{id}/heartbeat"). A segment
+// written out beats a parameter, so "/sessions/incoming" wins over "/sessions/{id}".
 class Router {
  public:
-  using Handler = std::function<Response(const Request&)>;
+  using Handler = std::function<Response(const Request&, const PathParameters&)>;
 
-  void add_route(beast::http::verb method, std::string path, Handler handler);
+  void add_route(beast::http::verb method, std::string_view pattern, Handler handler);
 
-  // Unknown paths are answered 404 and unsupported methods 405, both as problem records.
+  // Unknown paths are answered 404 and unsupported methods 405, and a handler's Refusal its
+  // problem record; any other failure of a handler is a 500 that names nothing internal.
   Response route(const Request& request) const;
 
  private:
@@ -24,8 +41,15 @@ class Router {
     beast::http::verb method;
     Handler handler;
   };
+  struct Pattern {
+    // Segments in order; a parameter is kept with its braces.
+    std::vector<std::string> segments;
+    std::vector<Route> routes;
+  };
 
-  std::map<std::string, std::vector<Route>, std::less<>> routes_;
+  const Pattern* match(std::string_view path, PathParameters& parameters) const;
+
+  std::vector<Pattern> patterns_;
 };
 
 }  // namespace corvane::service::http

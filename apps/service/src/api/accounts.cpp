@@ -1,0 +1,106 @@
+#include "api/accounts.hpp"
+
+#include <boost/algorithm/string/trim.hpp>
+#include <utility>
+
+#include "domain/tokens.hpp"
+#include "http/problem.hpp"
+#include "security/account_rules.hpp"
+#include "security/random.hpp"
+#include "store/account_tokens.hpp"
+
+namespace corvane::service::api {
+namespace {
+
+using boost::beast::http::status;
+
+constexpr std::size_t shortest_password = 10;
+constexpr std::size_t longest_display_name = 80;
+
+[[noreturn]] void refuse(std::string title) {
+  throw http::Refusal(status::bad_request, std::move(title));
+}
+
+// Issues a one-time link of `purpose` for the user and mails it.
+void send_link(const ApiContext& context, store::Connection& connection, const store::UserRow& user,
+               store::AccountTokenPurpose purpose, std::string_view path, std::string subject,
+               std::string_view text) {
+  const auto token = security::random_token();
+  const auto now = context.clock.now();
+  store::account_tokens::issue(
+      connection, domain::token_digest(token), user.id, purpose,
+      domain::unix_milliseconds(now + context.settings.account_link_lifetime));
+  auto link = context.public_url + std::string(path) + "?token=" + token;
+  context.outbox.send(domain::Mail{.to = user.email.value_or(""),
+                                   .subject = std::move(subject),
+                                   .body = std::string(text) + "\n\n" + link + "\n",
+                                   .link = std::move(link)},
+                      now);
+}
+
+}  // namespace
+
+void check_new_password(std::string_view password) {
+  if (security::character_count(password).value_or(0) < shortest_password) {
+    refuse("The password must have at least 10 characters.");
+  }
+}
+
+Registration read_registration(const RequestBody& body) {
+  const auto email = body.text("email");
+  if (!security::is_email_address(email)) {
+    refuse("Enter a valid email address.");
+  }
+  auto password = body.text("password");
+  check_new_password(password);
+  auto display_name = boost::algorithm::trim_copy(body.text("displayName"));
+  const auto name_length = security::character_count(display_name).value_or(0);
+  if (name_length == 0 || name_length > longest_display_name) {
+    refuse("Enter your name (at most 80 characters).");
+  }
+  auto country = body.text("country");
+  if (!security::is_country_code(country)) {
+    refuse("Choose your country.");
+  }
+  auto phone = body.optional_text("phone");
+  if (phone && !security::is_e164_phone(*phone)) {
+    refuse("Enter the phone number in international form, for example +919876543210.");
+  }
+  return Registration{.email = security::normalized_email(email),
+                      .password = std::move(password),
+                      .display_name = std::move(display_name),
+                      .country = std::move(country),
+                      .phone = std::move(phone)};
+}
+
+void apply_registration(store::Connection& connection, store::UserRow& user,
+                        const Registration& registration, std::string password_hash) {
+  if (store::users::find_by_email(connection, registration.email)) {
+    throw http::Refusal(status::conflict, "An account with this email address already exists.",
+                        "email_taken");
+  }
+  user.email = registration.email;
+  user.display_name = registration.display_name;
+  user.password_hash = std::move(password_hash);
+  user.country = registration.country;
+  user.phone = registration.phone;
+  user.is_guest = false;
+  user.email_verified = false;
+}
+
+void send_verification_link(const ApiContext& context, store::Connection& connection,
+                            const store::UserRow& user) {
+  send_link(context, connection, user, store::AccountTokenPurpose::verify_email,
+            "/api/v1/auth/verify-email", "Verify your Corvane email address",
+            "Open this link to verify your email address and start using your Corvane account:");
+}
+
+void send_reset_link(const ApiContext& context, store::Connection& connection,
+                     const store::UserRow& user) {
+  send_link(context, connection, user, store::AccountTokenPurpose::reset_password,
+            "/api/v1/auth/reset-password", "Reset your Corvane password",
+            "Open this link to choose a new password for your Corvane account. If you did not "
+            "ask for this, ignore this email:");
+}
+
+}  // namespace corvane::service::api

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "api/api_context.hpp"
+#include "api/request_body.hpp"
+#include "store/connection.hpp"
+#include "store/users.hpp"
+
+namespace corvane::service::api {
+
+// The record sent to register an account or upgrade a guest, checked field by field.
+struct Registration {
+  std::string email;  // normalised
+  std::string password;
+  std::string display_name;
+  std::string country;
+  std::optional<std::string> phone;
+};
+
+// Reads and checks a registration record; a fault is a 400 Refusal naming it.
+Registration read_registration(const RequestBody& body);
+
+// Refuses a new password shorter than 10 characters.
+void check_new_password(std::string_view password);
+
+// Gives `user` the registration's details as an unverified account, refusing an address
+// another account holds; the caller stores the user and then mails the verification link. The
+// password was hashed outside the transaction, since hashing takes a while.
+void apply_registration(store::Connection& connection, store::UserRow& user,
+                        const Registration& registration, std::string password_hash);
+
+// Mails a fresh verification link, or a password-reset link, to the user's address.
+void send_verification_link(const ApiContext& context, store::Connection& connection,
+                            const store::UserRow& user);
+void send_reset_link(const ApiContext& context, store::Connection& connection,
+                     const store::UserRow& user);
+
+}  // namespace corvane::service::api

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "domain/clock.hpp"
+#include "domain/outbox.hpp"
+#include "domain/tokens.hpp"
+#include "security/password_hasher.hpp"
+#include "settings.hpp"
+#include "store/store.hpp"
+
+namespace corvane::service::api {
+
+// What the endpoints share; it outlives every request.
+struct ApiContext {
+  const Settings& settings;
+  store::Store& store;
+  const domain::Clock& clock;
+  const domain::TokenIssuer& tokens;
+  domain::Outbox& outbox;
+  security::PasswordHasher password_hasher;
+  // The address account e-mails link to, without a trailing "/".
+  std::string public_url;
+};
+
+}  // namespace corvane::service::api

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+
+#include "domain/tokens.hpp"
+#include "store/devices.hpp"
+#include "store/users.hpp"
+
+namespace corvane::service::api {
+
+// {id, email, displayName, isGuest, mfaEnabled, country, phone}; a guest's e-mail is "".
+nlohmann::json user_record(const store::UserRow& user);
+
+// {id, publicId, name, platform, lastSeenAtUtc}.
+nlohmann::json device_record(const store::DeviceRow& device);
+
+// {accessToken, refreshToken, accessTokenExpiresAtUtc}.
+nlohmann::json token_pair_record(const domain::TokenPair& pair);
+
+// {items, totalCount, pageSize}.
+nlohmann::json page_record(nlohmann::json items, std::int64_t total_count, std::int64_t page_size);
+
+}  // namespace corvane::service::api

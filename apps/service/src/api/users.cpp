@@ -1,0 +1,160 @@
+#include <nlohmann/json.hpp>
+
+#include "api/accounts.hpp"
+#include "api/api_routes.hpp"
+#include "api/authentication.hpp"
+#include "api/records.hpp"
+#include "api/request_body.hpp"
+#include "http/json_response.hpp"
+#include "http/problem.hpp"
+#include "security/encoding.hpp"
+#include "security/totp.hpp"
+#include "store/refresh_tokens.hpp"
+
+namespace corvane::service::api {
+namespace {
+
+using boost::beast::http::status;
+using boost::beast::http::verb;
+
+std::int64_t unix_seconds(const ApiContext& context) {
+  return std::chrono::floor<std::chrono::seconds>(context.clock.now()).time_since_epoch().count();
+}
+
+// Refuses the request of a guest: what it asks for needs an account.
+void require_account(const store::UserRow& user, std::string_view title) {
+  if (user.is_guest) {
+    throw http::Refusal(status::forbidden, std::string(title), "account_required");
+  }
+}
+
+// Uses up a code of the authenticator whose key is `secret` (base32), or refuses it.
+void accept_code(const ApiContext& context, store::UserRow& user, const std::string& secret,
+                 std::string_view code) {
+  const auto step = security::match_totp(security::base32_decode(secret).value_or(""), code,
+                                         unix_seconds(context), user.mfa_last_step);
+  if (!step) {
+    throw http::Refusal(status::bad_request,
+                        "The code is not correct. Enter the newest code your authenticator app "
+                        "shows.",
+                        "mfa_invalid");
+  }
+  user.mfa_last_step = step;
+}
+
+http::Response me(const ApiContext& context, const http::Request& request,
+                  const http::PathParameters&) {
+  const auto user = context.store.read(
+      [&](store::Connection& connection) { return signed_in_user(context, request, connection); });
+  return http::make_json_response(status::ok, user_record(user));
+}
+
+http::Response upgrade(const ApiContext& context, const http::Request& request,
+                       const http::PathParameters&) {
+  authenticate(context, request);
+  const auto registration = read_registration(RequestBody(request));
+  auto password_hash = context.password_hasher.hash(registration.password);
+  const auto user = context.store.write([&](store::Connection& connection) {
+    auto user = signed_in_user(context, request, connection);
+    if (!user.is_guest) {
+      throw http::Refusal(status::conflict, "This account is already registered.");
+    }
+    apply_registration(connection, user, registration, std::move(password_hash));
+    store::users::update(connection, user);
+    send_verification_link(context, connection, user);
+    return user;
+  });
+  return http::make_json_response(status::ok, user_record(user));
+}
+
+http::Response change_password(const ApiContext& context, const http::Request& request,
+                               const http::PathParameters&) {
+  const auto claims = authenticate(context, request);
+  const RequestBody body(request);
+  const auto current_password = body.text("currentPassword");
+  const auto new_password = body.text("newPassword");
+  check_new_password(new_password);
+  const auto user = context.store.read(
+      [&](store::Connection& connection) { return signed_in_user(context, request, connection); });
+  require_account(user, "Create an account to set a password.");
+  if (!context.password_hasher.verify(user.password_hash.value_or(""), current_password)) {
+    // Not 401: the sign-in itself is fine, only the typed password is wrong.
+    throw http::Refusal(status::bad_request, "The current password is not correct.",
+                        "invalid_credentials");
+  }
+  auto password_hash = context.password_hasher.hash(new_password);
+  context.store.write([&](store::Connection& connection) {
+    auto current = signed_in_user(context, request, connection);
+    current.password_hash = std::move(password_hash);
+    store::users::update(connection, current);
+    store::refresh_tokens::delete_other_families(connection, current.id, claims.family);
+  });
+  return http::make_no_content_response();
+}
+
+http::Response setup_mfa(const ApiContext& context, const http::Request& request,
+                         const http::PathParameters&) {
+  const auto user = context.store.write([&](store::Connection& connection) {
+    auto user = signed_in_user(context, request, connection);
+    require_account(user, "Create an account to use two-step verification.");
+    if (user.mfa_secret) {
+      throw http::Refusal(status::conflict, "Two-step verification is already on.");
+    }
+    user.mfa_pending_secret = security::base32_encode(security::new_totp_secret());
+    store::users::update(connection, user);
+    return user;
+  });
+  nlohmann::json setup;
+  setup["secret"] = *user.mfa_pending_secret;
+  setup["otpauthUri"] = security::otpauth_uri(
+      security::base32_decode(*user.mfa_pending_secret).value_or(""), user.email.value_or(""));
+  return http::make_json_response(status::ok, setup);
+}
+
+http::Response enable_mfa(const ApiContext& context, const http::Request& request,
+                          const http::PathParameters&) {
+  authenticate(context, request);
+  const auto code = RequestBody(request).text("code");
+  context.store.write([&](store::Connection& connection) {
+    auto user = signed_in_user(context, request, connection);
+    require_account(user, "Create an account to use two-step verification.");
+    if (!user.mfa_pending_secret) {
+      throw http::Refusal(status::conflict, "Set up the authenticator first.");
+    }
+    accept_code(context, user, *user.mfa_pending_secret, code);
+    user.mfa_secret = std::move(user.mfa_pending_secret);
+    user.mfa_pending_secret.reset();
+    store::users::update(connection, user);
+  });
+  return http::make_no_content_response();
+}
+
+http::Response disable_mfa(const ApiContext& context, const http::Request& request,
+                           const http::PathParameters&) {
+  authenticate(context, request);
+  const auto code = RequestBody(request).text("code");
+  context.store.write([&](store::Connection& connection) {
+    auto user = signed_in_user(context, request, connection);
+    if (!user.mfa_secret) {
+      throw http::Refusal(status::conflict, "Two-step verification is not on.");
+    }
+    accept_code(context, user, *user.mfa_secret, code);
+    user.mfa_secret.reset();
+    user.mfa_last_step.reset();
+    store::users::update(connection, user);
+  });
+  return http::make_no_content_response();
+}
+
+}  // namespace
+
+void add_users_routes(http::Router& router, const ApiContext& context) {
+  add_endpoint(router, context, verb::get, "/api/v1/users/me", me);
+  add_endpoint(router, context, verb::post, "/api/v1/users/me/upgrade", upgrade);
+  add_endpoint(router, context, verb::post, "/api/v1/users/me/password", change_password);
+  add_endpoint(router, context, verb::post, "/api/v1/users/me/mfa/setup", setup_mfa);
+  add_endpoint(router, context, verb::post, "/api/v1/users/me/mfa/enable", enable_mfa);
+  add_endpoint(router, context, verb::post, "/api/v1/users/me/mfa/disable", disable_mfa);
+}
+
+}  // namespace corvane::service::api

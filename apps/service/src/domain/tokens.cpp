@@ -1,0 +1,89 @@
+#include "domain/tokens.hpp"
+
+#include <utility>
+
+#include "security/digest.hpp"
+#include "security/encoding.hpp"
+#include "security/random.hpp"
+#include "store/refresh_tokens.hpp"
+
+namespace corvane::service::domain {
+namespace {
+
+std::int64_t unix_seconds(TimePoint time) {
+  return std::chrono::floor<std::chrono::seconds>(time).time_since_epoch().count();
+}
+
+}  // namespace
+
+std::string new_identifier() { return security::base64url_encode(security::random_bytes(16)); }
+
+std::string token_digest(std::string_view token) {
+  const auto digest = security::sha256(token);
+  return security::base64url_encode(
+      std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
+}
+
+TokenIssuer::TokenIssuer(std::string signing_key, const Clock& clock,
+                         std::chrono::minutes access_lifetime, std::chrono::days refresh_lifetime)
+    : signing_key_(std::move(signing_key)),
+      clock_(clock),
+      access_lifetime_(access_lifetime),
+      refresh_lifetime_(refresh_lifetime) {}
+
+TokenPair TokenIssuer::sign_in(store::Connection& connection, const store::UserRow& user) const {
+  return issue(connection, user, new_identifier());
+}
+
+std::expected<TokenPair, RefreshRefusal> TokenIssuer::refresh(
+    store::Connection& connection, std::string_view refresh_token) const {
+  const auto digest = token_digest(refresh_token);
+  const auto token = store::refresh_tokens::find(connection, digest);
+  if (!token) {
+    return std::unexpected(RefreshRefusal::unknown);
+  }
+  if (token->rotated) {
+    store::refresh_tokens::delete_family(connection, token->family);
+    return std::unexpected(RefreshRefusal::reused);
+  }
+  const auto user = store::users::find_by_id(connection, token->user_id);
+  if (!user || unix_milliseconds(clock_.now()) >= token->expires_at) {
+    store::refresh_tokens::delete_family(connection, token->family);
+    return std::unexpected(RefreshRefusal::expired);
+  }
+  store::refresh_tokens::mark_rotated(connection, digest);
+  return issue(connection, *user, token->family);
+}
+
+void TokenIssuer::sign_out(store::Connection& connection, std::string_view refresh_token) const {
+  if (const auto token = store::refresh_tokens::find(connection, token_digest(refresh_token))) {
+    store::refresh_tokens::delete_family(connection, token->family);
+  }
+}
+
+std::expected<security::AccessClaims, security::TokenError> TokenIssuer::verify(
+    std::string_view access_token) const {
+  return security::verify_access_token(access_token, signing_key_, unix_seconds(clock_.now()));
+}
+
+TokenPair TokenIssuer::issue(store::Connection& connection, const store::UserRow& user,
+                             const std::string& family) const {
+  const auto now = clock_.now();
+  const auto access_expires_at = now + access_lifetime_;
+  const security::AccessClaims claims{.user_id = user.id,
+                                      .guest = user.is_guest,
+                                      .family = family,
+                                      .issued_at = unix_seconds(now),
+                                      .expires_at = unix_seconds(access_expires_at)};
+  auto refresh_token = security::random_token();
+  store::refresh_tokens::insert(
+      connection, store::RefreshTokenRow{.token_hash = token_digest(refresh_token),
+                                         .family = family,
+                                         .user_id = user.id,
+                                         .expires_at = unix_milliseconds(now + refresh_lifetime_)});
+  return TokenPair{.access_token = security::sign_access_token(claims, signing_key_),
+                   .refresh_token = std::move(refresh_token),
+                   .access_token_expires_at = access_expires_at};
+}
+
+}  // namespace corvane::service::domain

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "domain/clock.hpp"
+#include "security/jwt.hpp"
+#include "store/connection.hpp"
+#include "store/users.hpp"
+
+namespace corvane::service::domain {
+
+// A fresh opaque identifier for a stored record: 128 random bits as base64url.
+std::string new_identifier();
+
+// How a token is kept in the store: its SHA-256 as base64url, so a copy of the database opens
+// no account.
+std::string token_digest(std::string_view token);
+
+// The sign-in record handed to a client.
+struct TokenPair {
+  std::string access_token;
+  std::string refresh_token;
+  TimePoint access_token_expires_at;
+};
+
+// Why a refresh token was refused.
+enum class RefreshRefusal { unknown, reused, expired };
+
+// Issues and rotates the tokens of signed-in users: short-lived signed access tokens and
+// single-use refresh tokens grouped in families, one family per sign-in.
+class TokenIssuer {
+ public:
+  TokenIssuer(std::string signing_key, const Clock& clock, std::chrono::minutes access_lifetime,
+              std::chrono::days refresh_lifetime);
+
+  // Starts a new sign-in of `user`.
+  TokenPair sign_in(store::Connection& connection, const store::UserRow& user) const;
+
+  // Exchanges a refresh token for a new pair in the same family. Presenting a token that was
+  // already exchanged revokes its whole family, since one of its holders is not the user.
+  std::expected<TokenPair, RefreshRefusal> refresh(store::Connection& connection,
+                                                   std::string_view refresh_token) const;
+
+  // Ends the sign-in that `refresh_token` belongs to; an unknown token changes nothing.
+  void sign_out(store::Connection& connection, std::string_view refresh_token) const;
+
+  // The claims of a valid, unexpired access token.
+  std::expected<security::AccessClaims, security::TokenError> verify(
+      std::string_view access_token) const;
+
+ private:
+  TokenPair issue(store::Connection& connection, const store::UserRow& user,
+                  const std::string& family) const;
+
+  std::string signing_key_;
+  const Clock& clock_;
+  std::chrono::minutes access_lifetime_;
+  std::chrono::days refresh_lifetime_;
+};
+
+}  // namespace corvane::service::domain

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvane::service::security {
+
+// Encodes bytes in the URL-safe base64 alphabet, without padding.
+std::string base64url_encode(std::string_view bytes);
+
+// Decodes unpadded base64url text; nullopt unless the text is the one encoding of some bytes
+// (no padding, no foreign characters, no leftover character, no non-zero trailing bits).
+std::optional<std::string> base64url_decode(std::string_view text);
+
+// Encodes bytes in the upper-case base32 alphabet, without padding.
+std::string base32_encode(std::string_view bytes);
+
+// Decodes unpadded base32 text in either case, with the same strictness as base64url_decode.
+std::optional<std::string> base32_decode(std::string_view text);
+
+}  // namespace corvane::service::security

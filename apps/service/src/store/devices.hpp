@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/connection.hpp"
+
+namespace corvane::service::store {
+
+// A computer registered by a user; `public_id` is the nine-digit ID people read out.
+struct DeviceRow {
+  std::string id;
+  std::string public_id;
+  std::string user_id;
+  std::string name;
+  std::string platform;
+  std::int64_t created_at = 0;
+  std::int64_t last_seen_at = 0;
+};
+
+namespace devices {
+
+void insert(Connection& connection, const DeviceRow& device);
+bool public_id_taken(Connection& connection, std::string_view public_id);
+std::int64_t count_of_user(Connection& connection, std::string_view user_id);
+// The user's devices in the order they were registered; `limit` -1 means all.
+std::vector<DeviceRow> of_user(Connection& connection, std::string_view user_id,
+                               std::int64_t limit = -1, std::int64_t offset = 0);
+// Only a device of `user_id` is found, changed or removed; false when there is none.
+bool touch(Connection& connection, std::string_view id, std::string_view user_id,
+           std::int64_t last_seen_at);
+bool remove(Connection& connection, std::string_view id, std::string_view user_id);
+
+}  // namespace devices
+}  // namespace corvane::service::store

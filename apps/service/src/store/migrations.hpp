@@ -1,0 +1,11 @@
+#pragma once
+
+#include "store/connection.hpp"
+
+namespace corvane::service::store {
+
+// Brings the schema to the newest version, one migration per transaction, counting versions in
+// SQLite's user_version. Refuses a database written by a newer service.
+void apply_migrations(Connection& connection);
+
+}  // namespace corvane::service::store

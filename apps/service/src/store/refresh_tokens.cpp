@@ -1,0 +1,51 @@
+#include "store/refresh_tokens.hpp"
+
+namespace corvane::service::store::refresh_tokens {
+
+void insert(Connection& connection, const RefreshTokenRow& token) {
+  connection
+      .prepare(
+          "INSERT INTO refresh_tokens (token_hash, family, user_id, expires_at, rotated) "
+          "VALUES (?1, ?2, ?3, ?4, ?5)")
+      .bind(token.token_hash, token.family, token.user_id, token.expires_at, token.rotated)
+      .run();
+}
+
+std::optional<RefreshTokenRow> find(Connection& connection, std::string_view token_hash) {
+  auto& row = connection
+                  .prepare(
+                      "SELECT token_hash, family, user_id, expires_at, rotated FROM "
+                      "refresh_tokens WHERE token_hash = ?1")
+                  .bind(token_hash);
+  if (!row.step()) {
+    return std::nullopt;
+  }
+  return RefreshTokenRow{.token_hash = row.text(0),
+                         .family = row.text(1),
+                         .user_id = row.text(2),
+                         .expires_at = row.integer(3),
+                         .rotated = row.integer(4) != 0};
+}
+
+void mark_rotated(Connection& connection, std::string_view token_hash) {
+  connection.prepare("UPDATE refresh_tokens SET rotated = 1 WHERE token_hash = ?1")
+      .bind(token_hash)
+      .run();
+}
+
+void delete_family(Connection& connection, std::string_view family) {
+  connection.prepare("DELETE FROM refresh_tokens WHERE family = ?1").bind(family).run();
+}
+
+void delete_of_user(Connection& connection, std::string_view user_id) {
+  connection.prepare("DELETE FROM refresh_tokens WHERE user_id = ?1").bind(user_id).run();
+}
+
+void delete_other_families(Connection& connection, std::string_view user_id,
+                           std::string_view kept_family) {
+  connection.prepare("DELETE FROM refresh_tokens WHERE user_id = ?1 AND family <> ?2")
+      .bind(user_id, kept_family)
+      .run();
+}
+
+}  // namespace corvane::service::store::refresh_tokens

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "store/connection.hpp"
+
+namespace corvane::service::store {
+
+// A refresh token, kept by its digest. Each sign-in starts a family; each refresh rotates the
+// presented token out and adds its successor to the same family.
+struct RefreshTokenRow {
+  std::string token_hash;
+  std::string family;
+  std::string user_id;
+  std::int64_t expires_at = 0;
+  bool rotated = false;
+};
+
+namespace refresh_tokens {
+
+void insert(Connection& connection, const RefreshTokenRow& token);
+std::optional<RefreshTokenRow> find(Connection& connection, std::string_view token_hash);
+void mark_rotated(Connection& connection, std::string_view token_hash);
+void delete_family(Connection& connection, std::string_view family);
+// Signs the user out everywhere.
+void delete_of_user(Connection& connection, std::string_view user_id);
+// Signs the user out everywhere except in `kept_family`.
+void delete_other_families(Connection& connection, std::string_view user_id,
+                           std::string_view kept_family);
+
+}  // namespace refresh_tokens
+}  // namespace corvane::service::store

@@ -1,0 +1,31 @@
+#include "store/store.hpp"
+
+#include "store/migrations.hpp"
+
+namespace corvane::service::store {
+
+Store::Store(const std::filesystem::path& file, unsigned connections) {
+  auto first = std::make_unique<Connection>(file);
+  apply_migrations(*first);
+  idle_.push_back(std::move(first));
+  while (idle_.size() < connections) {
+    idle_.push_back(std::make_unique<Connection>(file));
+  }
+}
+
+Store::Lease::Lease(Store& store) : store_(store) {
+  std::unique_lock lock(store.pool_mutex_);
+  store.connection_returned_.wait(lock, [&store] { return !store.idle_.empty(); });
+  connection_ = std::move(store.idle_.back());
+  store.idle_.pop_back();
+}
+
+Store::Lease::~Lease() {
+  {
+    const std::scoped_lock lock(store_.pool_mutex_);
+    store_.idle_.push_back(std::move(connection_));
+  }
+  store_.connection_returned_.notify_one();
+}
+
+}  // namespace corvane::service::store

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace corvane::service::test_support {
+
+namespace beast = boost::beast;
+using ClientResponse = beast::http::response<beast::http::string_body>;
+using Header = std::pair<beast::http::field, std::string>;
+
+// One connection to the server under test; calls block until the server answers.
+class Client {
+ public:
+  explicit Client(const boost::asio::ip::tcp::endpoint& endpoint);
+
+  ClientResponse request(beast::http::verb method, std::string_view target,
+                         std::optional<std::string> body = std::nullopt,
+                         const std::vector<Header>& headers = {});
+
+  void send(beast::http::verb method, std::string_view target, bool keep_alive = true);
+  void send_raw(std::string_view bytes);
+  ClientResponse receive(beast::http::verb method = beast::http::verb::get);
+
+  // True once the server has closed its side; blocks until it does or sends more.
+  bool closed_by_server();
+
+ private:
+  boost::asio::io_context io_context_;
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+};
+
+// The body of a response parsed as JSON.
+nlohmann::json json_of(const ClientResponse& response);
+
+}  // namespace corvane::service::test_support

@@ -1,0 +1,110 @@
+#include "test_service.hpp"
+
+#include <gtest/gtest.h>
+
+#include "security/password_hasher.hpp"
+
+namespace corvane::service::test_support {
+namespace {
+
+using beast::http::status;
+using beast::http::verb;
+
+// A Monday morning, so that dates in answers are easy to read.
+const domain::TimePoint start_of_tests =
+    std::chrono::sys_days{std::chrono::year{2026} / 12 / 14} + std::chrono::hours{9};
+
+}  // namespace
+
+Settings test_settings(const std::filesystem::path& folder) {
+  Settings settings;
+  settings.listen = {boost::asio::ip::make_address_v4("127.0.0.1"), 0};
+  settings.database = folder / "service.db";
+  settings.development = true;
+  settings.password_cost = security::PasswordCost::minimal();
+  return settings;
+}
+
+TestService::TestService(const std::function<void(Settings&)>& adjust)
+    : clock_(start_of_tests), settings_(test_settings(folder_.path())) {
+  if (adjust) {
+    adjust(settings_);
+  }
+  server_.emplace(settings_, clock_);
+}
+
+ClientResponse TestService::call(verb method, std::string_view target,
+                                 std::optional<nlohmann::json> body, std::string_view token) {
+  std::vector<Header> headers;
+  if (!token.empty()) {
+    headers.emplace_back(beast::http::field::authorization, "Bearer " + std::string(token));
+  }
+  return Client{server_->local_endpoint()}.request(
+      method, target, body ? std::optional(body->dump()) : std::nullopt, headers);
+}
+
+SignedIn TestService::guest() {
+  const auto pair = json_of(call(verb::post, "/api/v1/auth/guest"));
+  const auto access_token = pair.at("accessToken").get<std::string>();
+  const auto me = json_of(call(verb::get, "/api/v1/users/me", std::nullopt, access_token));
+  return {access_token, pair.at("refreshToken"), me.at("id")};
+}
+
+SignedIn TestService::account(std::string_view email, std::string_view password) {
+  const auto registered = call(verb::post, "/api/v1/auth/register",
+                               nlohmann::json{{"email", email},
+                                              {"password", password},
+                                              {"displayName", "Asha Rao"},
+                                              {"country", "IN"},
+                                              {"phone", "+919876543210"}});
+  EXPECT_EQ(registered.result(), status::created) << registered.body();
+  const auto verified =
+      call(verb::get, "/api/v1/auth/verify-email?token=" + token_of(last_link_to(email)));
+  EXPECT_EQ(verified.result(), status::ok);
+  return sign_in(email, password);
+}
+
+SignedIn TestService::sign_in(std::string_view email, std::string_view password) {
+  const auto response = call(verb::post, "/api/v1/auth/login",
+                             nlohmann::json{{"email", email}, {"password", password}});
+  EXPECT_EQ(response.result(), status::ok) << response.body();
+  const auto pair = json_of(response);
+  const auto access_token = pair.at("accessToken").get<std::string>();
+  const auto me = json_of(call(verb::get, "/api/v1/users/me", std::nullopt, access_token));
+  return {access_token, pair.at("refreshToken"), me.at("id")};
+}
+
+std::string TestService::last_link_to(std::string_view email) {
+  const auto messages = json_of(call(verb::get, "/api/v1/dev/outbox"));
+  for (auto message = messages.rbegin(); message != messages.rend(); ++message) {
+    if (message->at("to") == email) {
+      return message->at("link");
+    }
+  }
+  ADD_FAILURE() << "no e-mail to " << email;
+  return {};
+}
+
+std::string TestService::token_of(std::string_view link) {
+  const auto start = link.find("token=");
+  return start == std::string_view::npos ? std::string() : std::string(link.substr(start + 6));
+}
+
+void TestService::restart() {
+  server_.reset();
+  server_.emplace(settings_, clock_);
+}
+
+void expect_problem(const ClientResponse& response, status expected_status, std::string_view code) {
+  EXPECT_EQ(response.result(), expected_status) << response.body();
+  EXPECT_EQ(response[beast::http::field::content_type], "application/problem+json");
+  const auto body = nlohmann::json::parse(response.body(), nullptr, false);
+  ASSERT_TRUE(body.is_object()) << response.body();
+  EXPECT_EQ(body.value("status", 0U), static_cast<unsigned>(expected_status));
+  EXPECT_FALSE(body.value("title", "").empty());
+  if (!code.empty()) {
+    EXPECT_EQ(body.value("code", ""), code);
+  }
+}
+
+}  // namespace corvane::service::test_support

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "http_client.hpp"
+#include "manual_clock.hpp"
+#include "server.hpp"
+#include "settings.hpp"
+#include "temporary_folder.hpp"
+
+namespace corvane::service::test_support {
+
+// Settings for a service on a free loopback port with its database in `folder`, the development
+// endpoints open and the cheapest password hashing.
+Settings test_settings(const std::filesystem::path& folder);
+
+// A signed-in user of the service under test.
+struct SignedIn {
+  std::string access_token;
+  std::string refresh_token;
+  std::string user_id;
+};
+
+// The service running in this process on its own database and manual clock, with helpers that
+// speak its API as the application does.
+class TestService {
+ public:
+  // `adjust` may change the settings before the service starts.
+  explicit TestService(const std::function<void(Settings&)>& adjust = {});
+
+  Server& server() { return *server_; }
+  ManualClock& clock() { return clock_; }
+  const std::filesystem::path& folder() const { return folder_.path(); }
+
+  // One request on a new connection; `body` is sent as JSON, `token` as the bearer token.
+  ClientResponse call(beast::http::verb method, std::string_view target,
+                      std::optional<nlohmann::json> body = std::nullopt,
+                      std::string_view token = {});
+
+  SignedIn guest();
+  // Registers, follows the verification link and signs in.
+  SignedIn account(std::string_view email, std::string_view password = "correct horse 1");
+  SignedIn sign_in(std::string_view email, std::string_view password);
+  // The link of the newest e-mail sent to `email`.
+  std::string last_link_to(std::string_view email);
+  // The token of a link from the outbox.
+  static std::string token_of(std::string_view link);
+
+  // Stops the service and starts it again on the same database.
+  void restart();
+
+ private:
+  TemporaryFolder folder_;
+  ManualClock clock_;
+  Settings settings_;
+  std::optional<Server> server_;
+};
+
+// Expects a problem record with this status and, when given, this code.
+void expect_problem(const ClientResponse& response, beast::http::status status,
+                    std::string_view code = {});
+
+}  // namespace corvane::service::test_support
