@@ -207,6 +207,76 @@ TEST_F(HttpServerTest, MalformedRequestClosesTheConnection) {
   EXPECT_TRUE(client.closed_by_server());
 }
 
+struct CorsCase {
+  std::string name;
+  verb method;
+  std::vector<test_support::Header> headers;
+  status result;
+  // The Access-Control-Allow-Origin answered, empty for none.
+  std::string allowed_origin;
+};
+
+TEST(HttpServerCors, LetsOnlyTheInterfaceOriginsReadAnswersAndNeverAllowsCredentials) {
+  TestService service;
+  const CorsCase cases[] = {
+      {"ShellPreflight",
+       verb::options,
+       {{field::origin, "https://corvane.localhost"},
+        {field::access_control_request_method, "POST"},
+        {field::access_control_request_headers, "authorization,content-type,x-app-version"}},
+       status::no_content,
+       "https://corvane.localhost"},
+      {"BrowserModePreflight",
+       verb::options,
+       {{field::origin, "http://localhost:5080"}, {field::access_control_request_method, "GET"}},
+       status::no_content,
+       "http://localhost:5080"},
+      {"ForeignPreflight",
+       verb::options,
+       {{field::origin, "https://evil.example"}, {field::access_control_request_method, "POST"}},
+       status::forbidden,
+       ""},
+      {"ShellRequest",
+       verb::get,
+       {{field::origin, "https://corvane.localhost"}},
+       status::ok,
+       "https://corvane.localhost"},
+      {"ForeignRequest", verb::get, {{field::origin, "https://evil.example"}}, status::ok, ""},
+      {"LookalikeRequest",
+       verb::get,
+       {{field::origin, "https://corvane.localhost.evil"}},
+       status::ok,
+       ""},
+  };
+  for (const auto& [name, method, headers, result, allowed_origin] : cases) {
+    SCOPED_TRACE(name);
+    const auto response =
+        Client{service.server().local_endpoint()}.request(method, "/api/v1/health", {}, headers);
+    EXPECT_EQ(response.result(), result);
+    EXPECT_EQ(response[field::access_control_allow_origin], allowed_origin);
+    EXPECT_EQ(response[field::vary], "Origin");
+    EXPECT_EQ(response.find(field::access_control_allow_credentials), response.end());
+    if (result == status::no_content) {
+      EXPECT_NE(response[field::access_control_allow_headers].find("Authorization"),
+                std::string::npos);
+      EXPECT_EQ(response.find(field::content_length), response.end());
+    }
+  }
+}
+
+TEST(HttpServerBodies, AreReadOnlyWhenDeclaredAsJson) {
+  TestService service;
+  const auto send = [&service](std::string_view content_type) {
+    return Client{service.server().local_endpoint()}.request(
+        verb::post, "/api/v1/auth/login", R"({"email": "a@b.co", "password": "x"})",
+        {{field::content_type, std::string(content_type)}});
+  };
+  expect_problem(send("text/plain"), status::unsupported_media_type);
+  expect_problem(send("application/x-www-form-urlencoded"), status::unsupported_media_type);
+  expect_problem(send("application/json; charset=utf-8"), status::unauthorized);
+  expect_problem(send("Application/JSON"), status::unauthorized);
+}
+
 TEST(HttpServerWithoutInterface, AnswersNonApiPathsWithNotFoundProblems) {
   TestService service;
   const auto& server = service.server();

@@ -209,8 +209,9 @@ http::Response verify_email(const ApiContext& context, const http::Request& requ
     return true;
   });
   if (!verified) {
-    return account_page(status::bad_request, "This link has expired",
-                        "<p>Ask for a new verification email from the Corvane sign-in window.</p>");
+    return account_page(status::bad_request, "This link is no longer valid",
+                        "<p>It was already used, has expired or was replaced by a newer one. Ask "
+                        "for a new verification email from the Corvane sign-in window.</p>");
   }
   return account_page(status::ok, "Email address verified",
                       "<p>You can sign in to Corvane now.</p>");

@@ -1,5 +1,8 @@
 #include "api/request_body.hpp"
 
+#include <boost/algorithm/string/predicate.hpp>
+#include <boost/algorithm/string/trim.hpp>
+
 #include "http/problem.hpp"
 
 namespace corvane::service::api {
@@ -11,12 +14,24 @@ using boost::beast::http::status;
   throw http::Refusal(status::bad_request, std::move(title));
 }
 
+bool declares_json(const http::Request& request) {
+  const auto type = request[boost::beast::http::field::content_type];
+  const auto media_type = boost::algorithm::trim_copy(type.substr(0, type.find(';')));
+  return boost::algorithm::iequals(media_type, "application/json");
+}
+
 }  // namespace
 
-RequestBody::RequestBody(const http::Request& request)
-    : record_(request.body().empty()
-                  ? nlohmann::json::object()
-                  : nlohmann::json::parse(request.body(), nullptr, /*allow_exceptions=*/false)) {
+RequestBody::RequestBody(const http::Request& request) {
+  if (request.body().empty()) {
+    record_ = nlohmann::json::object();
+    return;
+  }
+  if (!declares_json(request)) {
+    throw http::Refusal(status::unsupported_media_type,
+                        "The request body must be sent as application/json.");
+  }
+  record_ = nlohmann::json::parse(request.body(), nullptr, /*allow_exceptions=*/false);
   if (!record_.is_object()) {
     refuse("The request body must be a JSON object.");
   }

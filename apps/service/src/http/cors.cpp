@@ -34,8 +34,10 @@ std::optional<StringResponse> CorsPolicy::preflight(const Request& request) cons
     return std::nullopt;
   }
   if (!allows(request)) {
-    return make_problem_response(beast::http::status::forbidden,
-                                 "This origin may not call the Corvane service");
+    auto refusal = make_problem_response(beast::http::status::forbidden,
+                                         "This origin may not call the Corvane service.");
+    allow(request, refusal.base());
+    return refusal;
   }
   StringResponse response{beast::http::status::no_content, request.version()};
   allow(request, response.base());

@@ -14,9 +14,8 @@ StringResponse make_json_response(beast::http::status status, const nlohmann::js
 }
 
 StringResponse make_no_content_response() {
-  StringResponse response{beast::http::status::no_content, 11};
-  response.prepare_payload();
-  return response;
+  // No Content-Length either: a 204 must not carry one.
+  return StringResponse{beast::http::status::no_content, 11};
 }
 
 }  // namespace corvane::service::http

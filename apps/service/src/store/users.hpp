@@ -10,19 +10,19 @@ namespace corvane::service::store {
 
 // A user as the store keeps it: a guest has no e-mail and no password.
 struct UserRow {
-  std::string id;
-  std::optional<std::string> email;
-  std::string display_name;
-  std::optional<std::string> password_hash;
-  std::optional<std::string> country;
-  std::optional<std::string> phone;
+  std::string id{};
+  std::optional<std::string> email{};
+  std::string display_name{};
+  std::optional<std::string> password_hash{};
+  std::optional<std::string> country{};
+  std::optional<std::string> phone{};
   bool is_guest = true;
   bool email_verified = false;
   // The second factor's key once enabled, and the key handed out by a setup not yet confirmed.
-  std::optional<std::string> mfa_secret;
-  std::optional<std::string> mfa_pending_secret;
+  std::optional<std::string> mfa_secret{};
+  std::optional<std::string> mfa_pending_secret{};
   // The TOTP step last accepted, so that a code cannot be used twice.
-  std::optional<std::int64_t> mfa_last_step;
+  std::optional<std::int64_t> mfa_last_step{};
   std::int64_t created_at = 0;
 };
 

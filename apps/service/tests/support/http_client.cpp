@@ -16,13 +16,14 @@ ClientResponse Client::request(beast::http::verb method, std::string_view target
                                const std::vector<Header>& headers) {
   beast::http::request<beast::http::string_body> request{method, target, 11};
   request.set(beast::http::field::host, "127.0.0.1");
-  for (const auto& [name, value] : headers) {
-    request.set(name, value);
-  }
   if (body) {
     request.set(beast::http::field::content_type, "application/json");
     request.body() = std::move(*body);
     request.prepare_payload();
+  }
+  // Given headers come last, so that a test can send another content type.
+  for (const auto& [name, value] : headers) {
+    request.set(name, value);
   }
   beast::http::write(stream_, request);
   return receive(method);
