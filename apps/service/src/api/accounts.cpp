@@ -6,7 +6,9 @@
 #include "domain/tokens.hpp"
 #include "http/problem.hpp"
 #include "security/account_rules.hpp"
+#include "security/encoding.hpp"
 #include "security/random.hpp"
+#include "security/totp.hpp"
 #include "store/account_tokens.hpp"
 
 namespace corvane::service::api {
@@ -101,6 +103,26 @@ void send_reset_link(const ApiContext& context, store::Connection& connection,
             "/api/v1/auth/reset-password", "Reset your Corvane password",
             "Open this link to choose a new password for your Corvane account. If you did not "
             "ask for this, ignore this email:");
+}
+
+bool use_authenticator_code(const ApiContext& context, store::UserRow& user,
+                            std::string_view secret, std::string_view code) {
+  const auto step =
+      security::match_totp(security::base32_decode(secret).value_or(""), code,
+                           domain::unix_seconds(context.clock.now()), user.mfa_last_step);
+  if (step) {
+    user.mfa_last_step = step;
+  }
+  return step.has_value();
+}
+
+std::optional<store::UserRow> redeem_link(const ApiContext& context, store::Connection& connection,
+                                          std::string_view token,
+                                          store::AccountTokenPurpose purpose) {
+  const auto user_id =
+      store::account_tokens::redeem(connection, domain::token_digest(token), purpose,
+                                    domain::unix_milliseconds(context.clock.now()));
+  return user_id ? store::users::find_by_id(connection, *user_id) : std::nullopt;
 }
 
 }  // namespace corvane::service::api

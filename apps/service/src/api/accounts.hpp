@@ -5,6 +5,7 @@
 
 #include "api/api_context.hpp"
 #include "api/request_body.hpp"
+#include "store/account_tokens.hpp"
 #include "store/connection.hpp"
 #include "store/users.hpp"
 
@@ -36,5 +37,16 @@ void send_verification_link(const ApiContext& context, store::Connection& connec
                             const store::UserRow& user);
 void send_reset_link(const ApiContext& context, store::Connection& connection,
                      const store::UserRow& user);
+
+// Whether `code` is the current code of the authenticator with the base32 key `secret` and has
+// not been used before; an accepted code is marked used on `user`, for the caller to store.
+bool use_authenticator_code(const ApiContext& context, store::UserRow& user,
+                            std::string_view secret, std::string_view code);
+
+// The user whose one-time link of `purpose` carries `token`, using the link up; nothing when the
+// link is unknown, used, replaced by a newer one or expired.
+std::optional<store::UserRow> redeem_link(const ApiContext& context, store::Connection& connection,
+                                          std::string_view token,
+                                          store::AccountTokenPurpose purpose);
 
 }  // namespace corvane::service::api

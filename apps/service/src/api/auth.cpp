@@ -8,8 +8,6 @@
 #include "http/json_response.hpp"
 #include "http/problem.hpp"
 #include "security/account_rules.hpp"
-#include "security/encoding.hpp"
-#include "security/totp.hpp"
 #include "store/account_tokens.hpp"
 #include "store/refresh_tokens.hpp"
 
@@ -24,10 +22,6 @@ using boost::beast::http::verb;
   // One answer for an unknown address and a wrong password, so neither tells which it was.
   throw http::Refusal(status::unauthorized, "The email address or the password is not correct.",
                       "invalid_credentials");
-}
-
-std::int64_t unix_seconds(domain::TimePoint time) {
-  return std::chrono::floor<std::chrono::seconds>(time).time_since_epoch().count();
 }
 
 http::Response guest(const ApiContext& context, const http::Request&, const http::PathParameters&) {
@@ -64,15 +58,11 @@ void check_second_factor(const ApiContext& context, store::Connection& connectio
     throw http::Refusal(status::unauthorized, "Enter the code from your authenticator app.",
                         "mfa_required");
   }
-  const auto secret = security::base32_decode(*user.mfa_secret).value_or("");
-  const auto step =
-      security::match_totp(secret, *code, unix_seconds(context.clock.now()), user.mfa_last_step);
-  if (!step) {
+  if (!use_authenticator_code(context, user, *user.mfa_secret, *code)) {
     throw http::Refusal(status::unauthorized,
                         "The authenticator code is not correct. Enter the newest code.",
                         "mfa_invalid");
   }
-  user.mfa_last_step = step;
   store::users::update(connection, user);
 }
 
@@ -197,10 +187,7 @@ http::Response verify_email(const ApiContext& context, const http::Request& requ
                             const http::PathParameters&) {
   const auto token = http::query_parameter(request.target(), "token").value_or("");
   const bool verified = context.store.write([&](store::Connection& connection) {
-    const auto user_id = store::account_tokens::redeem(
-        connection, domain::token_digest(token), store::AccountTokenPurpose::verify_email,
-        domain::unix_milliseconds(context.clock.now()));
-    auto user = user_id ? store::users::find_by_id(connection, *user_id) : std::nullopt;
+    auto user = redeem_link(context, connection, token, store::AccountTokenPurpose::verify_email);
     if (!user) {
       return false;
     }
@@ -254,10 +241,7 @@ http::Response reset_password(const ApiContext& context, const http::Request& re
   check_new_password(new_password);
   auto password_hash = context.password_hasher.hash(new_password);
   const bool reset = context.store.write([&](store::Connection& connection) {
-    const auto user_id = store::account_tokens::redeem(
-        connection, domain::token_digest(token), store::AccountTokenPurpose::reset_password,
-        domain::unix_milliseconds(context.clock.now()));
-    auto user = user_id ? store::users::find_by_id(connection, *user_id) : std::nullopt;
+    auto user = redeem_link(context, connection, token, store::AccountTokenPurpose::reset_password);
     if (!user) {
       return false;
     }

@@ -17,10 +17,6 @@ namespace {
 using boost::beast::http::status;
 using boost::beast::http::verb;
 
-std::int64_t unix_seconds(const ApiContext& context) {
-  return std::chrono::floor<std::chrono::seconds>(context.clock.now()).time_since_epoch().count();
-}
-
 // Refuses the request of a guest: what it asks for needs an account.
 void require_account(const store::UserRow& user, std::string_view title) {
   if (user.is_guest) {
@@ -31,15 +27,12 @@ void require_account(const store::UserRow& user, std::string_view title) {
 // Uses up a code of the authenticator whose key is `secret` (base32), or refuses it.
 void accept_code(const ApiContext& context, store::UserRow& user, const std::string& secret,
                  std::string_view code) {
-  const auto step = security::match_totp(security::base32_decode(secret).value_or(""), code,
-                                         unix_seconds(context), user.mfa_last_step);
-  if (!step) {
+  if (!use_authenticator_code(context, user, secret, code)) {
     throw http::Refusal(status::bad_request,
                         "The code is not correct. Enter the newest code your authenticator app "
                         "shows.",
                         "mfa_invalid");
   }
-  user.mfa_last_step = step;
 }
 
 http::Response me(const ApiContext& context, const http::Request& request,

@@ -15,6 +15,10 @@ TimePoint from_unix_milliseconds(std::int64_t milliseconds) {
   return TimePoint{std::chrono::milliseconds{milliseconds}};
 }
 
+std::int64_t unix_seconds(TimePoint time) {
+  return std::chrono::floor<std::chrono::seconds>(time).time_since_epoch().count();
+}
+
 std::string utc_text(TimePoint time) {
   using namespace std::chrono;
   const auto day = floor<days>(time);

@@ -8,14 +8,6 @@
 #include "store/refresh_tokens.hpp"
 
 namespace corvane::service::domain {
-namespace {
-
-std::int64_t unix_seconds(TimePoint time) {
-  return std::chrono::floor<std::chrono::seconds>(time).time_since_epoch().count();
-}
-
-}  // namespace
-
 std::string new_identifier() { return security::base64url_encode(security::random_bytes(16)); }
 
 std::string token_digest(std::string_view token) {
