@@ -149,6 +149,16 @@ constexpr std::array value_flags{
                 settings.signing_key_file = parse_file("--signing-key-file", value);
               }},
     ValueFlag{"--latest-version", add_latest_version},
+    ValueFlag{"--guest-device-limit",
+              [](Settings& settings, std::string_view value) {
+                settings.guest_device_limit =
+                    parse_bounded("--guest-device-limit", value, 1U, 1000U);
+              }},
+    ValueFlag{"--account-device-limit",
+              [](Settings& settings, std::string_view value) {
+                settings.account_device_limit =
+                    parse_bounded("--account-device-limit", value, 1U, 1000U);
+              }},
 };
 
 }  // namespace
@@ -199,6 +209,8 @@ std::string_view usage() {
          "                              instead of the one kept in the database\n"
          "  --latest-version P=VERSION  the newest application version for platform P (windows,\n"
          "                              macos or linux); may be repeated\n"
+         "  --guest-device-limit N      devices a guest may register (default 1)\n"
+         "  --account-device-limit N    devices an account may register (default 20)\n"
          "  --development               open the development endpoints under /api/v1/dev/\n"
          "  --help                      show this help\n";
 }

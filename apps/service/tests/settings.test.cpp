@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -83,22 +85,94 @@ TEST_P(BadArgumentsTest, AreRefusedNamingTheFlag) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, BadArgumentsTest,
-    ::testing::Values(BadArguments{"UnknownFlag", {"--bogus"}, "--bogus"},
-                      BadArguments{"PositionalArgument", {"extra"}, "extra"},
-                      BadArguments{"ListenWithoutValue", {"--listen"}, "--listen"},
-                      BadArguments{"ListenWithoutPort", {"--listen", "127.0.0.1"}, "--listen"},
-                      BadArguments{"ListenWithEmptyPort", {"--listen", "127.0.0.1:"}, "--listen"},
-                      BadArguments{"PortTooLarge", {"--listen", "127.0.0.1:65536"}, "--listen"},
-                      BadArguments{"NegativePort", {"--listen", "127.0.0.1:-1"}, "--listen"},
-                      BadArguments{"PortNotANumber", {"--listen", "127.0.0.1:http"}, "--listen"},
-                      BadArguments{"HostNotAnAddress", {"--listen", "loopback:5080"}, "--listen"},
-                      BadArguments{"ThreadsWithoutValue", {"--threads"}, "--threads"},
-                      BadArguments{"ZeroThreads", {"--threads", "0"}, "--threads"},
-                      BadArguments{"TooManyThreads", {"--threads", "65"}, "--threads"},
-                      BadArguments{"ThreadsNotANumber", {"--threads", "two"}, "--threads"},
-                      BadArguments{
-                          "InterfaceDirWithoutValue", {"--interface-dir"}, "--interface-dir"}),
+    ::testing::Values(
+        BadArguments{"UnknownFlag", {"--bogus"}, "--bogus"},
+        BadArguments{"PositionalArgument", {"extra"}, "extra"},
+        BadArguments{"ListenWithoutValue", {"--listen"}, "--listen"},
+        BadArguments{"ListenWithoutPort", {"--listen", "127.0.0.1"}, "--listen"},
+        BadArguments{"ListenWithEmptyPort", {"--listen", "127.0.0.1:"}, "--listen"},
+        BadArguments{"PortTooLarge", {"--listen", "127.0.0.1:65536"}, "--listen"},
+        BadArguments{"NegativePort", {"--listen", "127.0.0.1:-1"}, "--listen"},
+        BadArguments{"PortNotANumber", {"--listen", "127.0.0.1:http"}, "--listen"},
+        BadArguments{"HostNotAnAddress", {"--listen", "loopback:5080"}, "--listen"},
+        BadArguments{"ThreadsWithoutValue", {"--threads"}, "--threads"},
+        BadArguments{"ZeroThreads", {"--threads", "0"}, "--threads"},
+        BadArguments{"TooManyThreads", {"--threads", "65"}, "--threads"},
+        BadArguments{"ThreadsNotANumber", {"--threads", "two"}, "--threads"},
+        BadArguments{"InterfaceDirWithoutValue", {"--interface-dir"}, "--interface-dir"},
+        BadArguments{"EmptyDatabase", {"--database", ""}, "--database"},
+        BadArguments{
+            "AccessTokenMinutesZero", {"--access-token-minutes", "0"}, "--access-token-minutes"},
+        BadArguments{"AccessTokensForMoreThanADay",
+                     {"--access-token-minutes", "1441"},
+                     "--access-token-minutes"},
+        BadArguments{"RefreshTokensForMoreThanAYear",
+                     {"--refresh-token-days", "366"},
+                     "--refresh-token-days"},
+        BadArguments{
+            "VersionOfAnUnknownPlatform", {"--latest-version", "beos=1.0"}, "--latest-version"},
+        BadArguments{"VersionWithoutVersion", {"--latest-version", "windows="}, "--latest-version"},
+        BadArguments{"PublicUrlWithTrailingSlash",
+                     {"--public-url", "https://corvane.example/"},
+                     "--public-url"},
+        BadArguments{"PublicUrlNotOnTheWeb", {"--public-url", "ftp://x"}, "--public-url"},
+        BadArguments{"NoDevicesForGuests", {"--guest-device-limit", "0"}, "--guest-device-limit"}),
     [](const auto& info) { return info.param.name; });
+
+TEST(ServiceFlags, AreReadIntoTheSettings) {
+  const auto settings = parse({"--database",
+                               "data/corvane.db",
+                               "--log-dir",
+                               "logs",
+                               "--public-url",
+                               "https://corvane.example",
+                               "--access-token-minutes",
+                               "5",
+                               "--refresh-token-days",
+                               "7",
+                               "--signing-key-file",
+                               "key.bin",
+                               "--latest-version",
+                               "windows=0.2.0",
+                               "--latest-version",
+                               "linux=0.1.9",
+                               "--latest-version",
+                               "windows=0.2.1",
+                               "--guest-device-limit",
+                               "2",
+                               "--account-device-limit",
+                               "50",
+                               "--development"})
+                            .settings;
+  EXPECT_EQ(settings.database, "data/corvane.db");
+  EXPECT_EQ(settings.effective_log_dir(), "logs");
+  EXPECT_EQ(settings.public_url, "https://corvane.example");
+  EXPECT_EQ(settings.access_token_lifetime, std::chrono::minutes{5});
+  EXPECT_EQ(settings.refresh_token_lifetime, std::chrono::days{7});
+  EXPECT_EQ(settings.signing_key_file, "key.bin");
+  // A platform named twice keeps its last version.
+  EXPECT_EQ(settings.latest_versions, (std::map<std::string, std::string, std::less<>>{
+                                          {"linux", "0.1.9"}, {"windows", "0.2.1"}}));
+  EXPECT_EQ(settings.guest_device_limit, 2U);
+  EXPECT_EQ(settings.account_device_limit, 50U);
+  EXPECT_TRUE(settings.development);
+}
+
+TEST(ServiceFlags, DefaultToALocalDevelopmentMachine) {
+  const auto settings = parse({}).settings;
+  EXPECT_EQ(settings.database, "corvane-service.db");
+  EXPECT_EQ(settings.effective_log_dir(), "corvane-service-log");
+  EXPECT_EQ(parse({"--database", "data/x.db"}).settings.effective_log_dir(),
+            "data/corvane-service-log");
+  EXPECT_FALSE(settings.public_url);
+  EXPECT_EQ(settings.access_token_lifetime, std::chrono::minutes{15});
+  EXPECT_EQ(settings.refresh_token_lifetime, std::chrono::days{30});
+  EXPECT_FALSE(settings.signing_key_file);
+  EXPECT_TRUE(settings.latest_versions.empty());
+  EXPECT_EQ(settings.guest_device_limit, 1U);
+  EXPECT_EQ(settings.account_device_limit, 20U);
+  EXPECT_FALSE(settings.development);
+}
 
 TEST(InterfaceDirArgument, IsAnExistingDirectory) {
   const test_support::TemporaryFolder folder;

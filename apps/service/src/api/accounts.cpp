@@ -30,7 +30,7 @@ void send_link(const ApiContext& context, store::Connection& connection, const s
   const auto token = security::random_token();
   const auto now = context.clock.now();
   store::account_tokens::issue(
-      connection, domain::token_digest(token), user.id, purpose,
+      connection, domain::token_digest(token), user.id, purpose, domain::unix_milliseconds(now),
       domain::unix_milliseconds(now + context.settings.account_link_lifetime));
   auto link = context.public_url + std::string(path) + "?token=" + token;
   context.outbox.send(domain::Mail{.to = user.email.value_or(""),

@@ -68,6 +68,7 @@ TokenPair TokenIssuer::issue(store::Connection& connection, const store::UserRow
                                       .issued_at = unix_seconds(now),
                                       .expires_at = unix_seconds(access_expires_at)};
   auto refresh_token = security::random_token();
+  store::refresh_tokens::delete_expired(connection, unix_milliseconds(now));
   store::refresh_tokens::insert(
       connection, store::RefreshTokenRow{.token_hash = token_digest(refresh_token),
                                          .family = family,

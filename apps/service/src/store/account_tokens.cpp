@@ -10,9 +10,11 @@ std::string_view name_of(AccountTokenPurpose purpose) {
 }  // namespace
 
 void issue(Connection& connection, std::string_view token_hash, std::string_view user_id,
-           AccountTokenPurpose purpose, std::int64_t expires_at) {
-  connection.prepare("DELETE FROM account_tokens WHERE user_id = ?1 AND purpose = ?2")
-      .bind(user_id, name_of(purpose))
+           AccountTokenPurpose purpose, std::int64_t now, std::int64_t expires_at) {
+  connection
+      .prepare(
+          "DELETE FROM account_tokens WHERE (user_id = ?1 AND purpose = ?2) OR expires_at <= ?3")
+      .bind(user_id, name_of(purpose), now)
       .run();
   connection
       .prepare(

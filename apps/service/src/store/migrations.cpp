@@ -37,6 +37,7 @@ CREATE TABLE refresh_tokens (
 );
 CREATE INDEX refresh_tokens_by_family ON refresh_tokens (family);
 CREATE INDEX refresh_tokens_by_user ON refresh_tokens (user_id);
+CREATE INDEX refresh_tokens_by_expiry ON refresh_tokens (expires_at);
 CREATE TABLE account_tokens (
   token_hash TEXT PRIMARY KEY,
   user_id    TEXT NOT NULL REFERENCES users (id) ON DELETE CASCADE,
@@ -44,6 +45,7 @@ CREATE TABLE account_tokens (
   expires_at INTEGER NOT NULL
 );
 CREATE INDEX account_tokens_by_user ON account_tokens (user_id);
+CREATE INDEX account_tokens_by_expiry ON account_tokens (expires_at);
 CREATE TABLE devices (
   id           TEXT PRIMARY KEY,
   public_id    TEXT NOT NULL UNIQUE,

@@ -37,6 +37,10 @@ void delete_family(Connection& connection, std::string_view family) {
   connection.prepare("DELETE FROM refresh_tokens WHERE family = ?1").bind(family).run();
 }
 
+void delete_expired(Connection& connection, std::int64_t now) {
+  connection.prepare("DELETE FROM refresh_tokens WHERE expires_at <= ?1").bind(now).run();
+}
+
 void delete_of_user(Connection& connection, std::string_view user_id) {
   connection.prepare("DELETE FROM refresh_tokens WHERE user_id = ?1").bind(user_id).run();
 }

@@ -25,6 +25,8 @@ void insert(Connection& connection, const RefreshTokenRow& token);
 std::optional<RefreshTokenRow> find(Connection& connection, std::string_view token_hash);
 void mark_rotated(Connection& connection, std::string_view token_hash);
 void delete_family(Connection& connection, std::string_view family);
+// Forgets every token that has lapsed by `now`: kept rotated tokens pile up otherwise.
+void delete_expired(Connection& connection, std::int64_t now);
 // Signs the user out everywhere.
 void delete_of_user(Connection& connection, std::string_view user_id);
 // Signs the user out everywhere except in `kept_family`.
