@@ -57,6 +57,17 @@ TEST_F(StoreTest, ReopeningKeepsTheDataAndTheSchema) {
             "wal");
 }
 
+TEST_F(StoreTest, ANewDatabaseIsReadableByItsOwnerAlone) {
+  Store store(file(), 1);
+  store.write([](Connection& connection) { add_user(connection, "u1"); });
+  for (const auto& name : {"service.db", "service.db-wal"}) {
+    SCOPED_TRACE(name);
+    using std::filesystem::perms;
+    EXPECT_EQ(std::filesystem::status(folder_.path() / name).permissions() & perms::all,
+              perms::owner_read | perms::owner_write);
+  }
+}
+
 TEST_F(StoreTest, ADatabaseOfANewerServiceIsRefused) {
   Connection(file()).execute("PRAGMA user_version = 99");
   EXPECT_THROW(Store(file(), 1), StoreError);
