@@ -36,7 +36,6 @@ class TestService {
 
   Server& server() { return *server_; }
   ManualClock& clock() { return clock_; }
-  const std::filesystem::path& folder() const { return folder_.path(); }
 
   // One request on a new connection; `body` is sent as JSON, `token` as the bearer token.
   ClientResponse call(beast::http::verb method, std::string_view target,
