@@ -27,7 +27,7 @@ struct SignedIn {
   std::string user_id;
 };
 
-// The service running in this process on its own database and manual clock, with helpers that
+// The service running in this process on its own database and manual clock, with calls that
 // speak its API as the application does.
 class TestService {
  public:
