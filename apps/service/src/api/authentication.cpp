@@ -26,9 +26,7 @@ security::AccessClaims authenticate(const ApiContext& context, const http::Reque
   return std::move(*claims);
 }
 
-store::UserRow signed_in_user(const ApiContext& context, const http::Request& request,
-                              store::Connection& connection) {
-  const auto claims = authenticate(context, request);
+store::UserRow signed_in_user(const security::AccessClaims& claims, store::Connection& connection) {
   auto user = store::users::find_by_id(connection, claims.user_id);
   if (!user) {
     throw http::Refusal(status::unauthorized, "This account no longer exists. Sign in again.");

@@ -11,9 +11,8 @@ namespace corvane::service::api {
 // refused with 401.
 security::AccessClaims authenticate(const ApiContext& context, const http::Request& request);
 
-// The signed-in user, read in the caller's transaction; 401 when the token is not valid or its
-// user no longer exists.
-store::UserRow signed_in_user(const ApiContext& context, const http::Request& request,
-                              store::Connection& connection);
+// The user the claims name, read in the caller's transaction; 401 when the user no longer
+// exists.
+store::UserRow signed_in_user(const security::AccessClaims& claims, store::Connection& connection);
 
 }  // namespace corvane::service::api

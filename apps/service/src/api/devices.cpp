@@ -89,7 +89,7 @@ http::Response list(const ApiContext& context, const http::Request& request,
 
 http::Response add(const ApiContext& context, const http::Request& request,
                    const http::PathParameters&) {
-  authenticate(context, request);
+  const auto claims = authenticate(context, request);
   const RequestBody body(request);
   const auto name = boost::algorithm::trim_copy(body.text("name"));
   const auto name_length = security::character_count(name).value_or(0);
@@ -102,7 +102,7 @@ http::Response add(const ApiContext& context, const http::Request& request,
                         "The field 'platform' must be \"windows\", \"macos\" or \"linux\".");
   }
   const auto device = context.store.write([&](store::Connection& connection) {
-    const auto user = signed_in_user(context, request, connection);
+    const auto user = signed_in_user(claims, connection);
     const auto limit =
         user.is_guest ? context.settings.guest_device_limit : context.settings.account_device_limit;
     if (store::devices::count_of_user(connection, user.id) >= limit) {

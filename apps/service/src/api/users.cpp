@@ -37,18 +37,19 @@ void accept_code(const ApiContext& context, store::UserRow& user, const std::str
 
 http::Response me(const ApiContext& context, const http::Request& request,
                   const http::PathParameters&) {
+  const auto claims = authenticate(context, request);
   const auto user = context.store.read(
-      [&](store::Connection& connection) { return signed_in_user(context, request, connection); });
+      [&](store::Connection& connection) { return signed_in_user(claims, connection); });
   return http::make_json_response(status::ok, user_record(user));
 }
 
 http::Response upgrade(const ApiContext& context, const http::Request& request,
                        const http::PathParameters&) {
-  authenticate(context, request);
+  const auto claims = authenticate(context, request);
   const auto registration = read_registration(RequestBody(request));
   auto password_hash = context.password_hasher.hash(registration.password);
   const auto user = context.store.write([&](store::Connection& connection) {
-    auto user = signed_in_user(context, request, connection);
+    auto user = signed_in_user(claims, connection);
     if (!user.is_guest) {
       throw http::Refusal(status::conflict, "This account is already registered.");
     }
@@ -68,7 +69,7 @@ http::Response change_password(const ApiContext& context, const http::Request& r
   const auto new_password = body.text("newPassword");
   check_new_password(new_password);
   const auto user = context.store.read(
-      [&](store::Connection& connection) { return signed_in_user(context, request, connection); });
+      [&](store::Connection& connection) { return signed_in_user(claims, connection); });
   require_account(user, "Create an account to set a password.");
   if (!context.password_hasher.verify(user.password_hash.value_or(""), current_password)) {
     // Not 401: the sign-in itself is fine, only the typed password is wrong.
@@ -77,7 +78,7 @@ http::Response change_password(const ApiContext& context, const http::Request& r
   }
   auto password_hash = context.password_hasher.hash(new_password);
   context.store.write([&](store::Connection& connection) {
-    auto current = signed_in_user(context, request, connection);
+    auto current = signed_in_user(claims, connection);
     current.password_hash = std::move(password_hash);
     store::users::update(connection, current);
     store::refresh_tokens::delete_other_families(connection, current.id, claims.family);
@@ -87,8 +88,9 @@ http::Response change_password(const ApiContext& context, const http::Request& r
 
 http::Response setup_mfa(const ApiContext& context, const http::Request& request,
                          const http::PathParameters&) {
+  const auto claims = authenticate(context, request);
   const auto user = context.store.write([&](store::Connection& connection) {
-    auto user = signed_in_user(context, request, connection);
+    auto user = signed_in_user(claims, connection);
     require_account(user, "Create an account to use two-step verification.");
     if (user.mfa_secret) {
       throw http::Refusal(status::conflict, "Two-step verification is already on.");
@@ -106,10 +108,10 @@ http::Response setup_mfa(const ApiContext& context, const http::Request& request
 
 http::Response enable_mfa(const ApiContext& context, const http::Request& request,
                           const http::PathParameters&) {
-  authenticate(context, request);
+  const auto claims = authenticate(context, request);
   const auto code = RequestBody(request).text("code");
   context.store.write([&](store::Connection& connection) {
-    auto user = signed_in_user(context, request, connection);
+    auto user = signed_in_user(claims, connection);
     require_account(user, "Create an account to use two-step verification.");
     if (!user.mfa_pending_secret) {
       throw http::Refusal(status::conflict, "Set up the authenticator first.");
@@ -124,10 +126,10 @@ http::Response enable_mfa(const ApiContext& context, const http::Request& reques
 
 http::Response disable_mfa(const ApiContext& context, const http::Request& request,
                            const http::PathParameters&) {
-  authenticate(context, request);
+  const auto claims = authenticate(context, request);
   const auto code = RequestBody(request).text("code");
   context.store.write([&](store::Connection& connection) {
-    auto user = signed_in_user(context, request, connection);
+    auto user = signed_in_user(claims, connection);
     if (!user.mfa_secret) {
       throw http::Refusal(status::conflict, "Two-step verification is not on.");
     }
