@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "domain/clock.hpp"
+#include "enrolment_commands.hpp"
 #include "http/listener.hpp"
 #include "server.hpp"
 #include "settings.hpp"
@@ -33,6 +34,9 @@ int main(int argc, char* argv[]) {
   if (invocation.command == Command::show_help) {
     std::cout << usage();
     return 0;
+  }
+  if (invocation.command != Command::serve) {
+    return run_enrolment_command(invocation, std::cout, std::cerr);
   }
 
   // Registered before the worker threads exist, so that a signal never meets the

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "domain/clock.hpp"
+#include "domain/event_sink.hpp"
 #include "domain/outbox.hpp"
+#include "domain/rate_limiter.hpp"
 #include "domain/tokens.hpp"
 #include "security/password_hasher.hpp"
 #include "settings.hpp"
@@ -18,6 +20,9 @@ struct ApiContext {
   const domain::Clock& clock;
   const domain::TokenIssuer& tokens;
   domain::Outbox& outbox;
+  // Every hub connection of a user, for the session events.
+  domain::EventSink& events;
+  domain::RequestLimits& limits;
   security::PasswordHasher password_hasher;
   // The address account e-mails link to, without a trailing "/".
   std::string public_url;

@@ -17,6 +17,8 @@ http::Router make_api_router(const ApiContext& context) {
   add_auth_routes(router, context);
   add_users_routes(router, context);
   add_devices_routes(router, context);
+  add_sessions_routes(router, context);
+  add_peer_configuration_routes(router, context);
   if (context.settings.development) {
     add_development_routes(router, context);
   }

@@ -21,6 +21,8 @@ void add_meta_routes(http::Router& router, const ApiContext& context);
 void add_auth_routes(http::Router& router, const ApiContext& context);
 void add_users_routes(http::Router& router, const ApiContext& context);
 void add_devices_routes(http::Router& router, const ApiContext& context);
+void add_sessions_routes(http::Router& router, const ApiContext& context);
+void add_peer_configuration_routes(http::Router& router, const ApiContext& context);
 void add_development_routes(http::Router& router, const ApiContext& context);
 
 }  // namespace corvane::service::api

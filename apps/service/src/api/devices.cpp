@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <boost/algorithm/string/trim.hpp>
-#include <charconv>
 #include <nlohmann/json.hpp>
 
 #include "api/api_routes.hpp"
 #include "api/authentication.hpp"
+#include "api/paging.hpp"
 #include "api/records.hpp"
 #include "api/request_body.hpp"
+#include "domain/session_endings.hpp"
 #include "http/json_response.hpp"
 #include "http/problem.hpp"
 #include "security/account_rules.hpp"
@@ -23,29 +24,9 @@ using boost::beast::http::verb;
 
 constexpr std::array platforms{"windows", "macos", "linux"};
 constexpr std::size_t longest_device_name = 80;
-constexpr std::int64_t default_page_size = 20;
-constexpr std::int64_t largest_page_size = 100;
 // Nine digits give 900 million IDs, so a draw almost never meets a taken one; the bound only
 // keeps a full table from looping forever.
 constexpr int public_id_draws = 32;
-
-// A positive whole number from the query, or `fallback` when the parameter is absent.
-std::int64_t positive_query_number(const http::Request& request, std::string_view name,
-                                   std::int64_t fallback, std::int64_t highest) {
-  const auto text = http::query_parameter(request.target(), name);
-  if (!text) {
-    return fallback;
-  }
-  std::int64_t number = 0;
-  const auto* end = text->data() + text->size();
-  const auto [stop, error] = std::from_chars(text->data(), end, number);
-  if (text->empty() || error != std::errc{} || stop != end || number < 1 || number > highest) {
-    throw http::Refusal(status::bad_request, "The query parameter '" + std::string(name) +
-                                                 "' must be a whole number from 1 to " +
-                                                 std::to_string(highest) + ".");
-  }
-  return number;
-}
 
 nlohmann::json device_records(const std::vector<store::DeviceRow>& devices) {
   auto records = nlohmann::json::array();
@@ -75,16 +56,14 @@ http::Response list(const ApiContext& context, const http::Request& request,
     });
     return http::make_json_response(status::ok, device_records(devices));
   }
-  const auto page = positive_query_number(request, "page", 1, std::numeric_limits<int>::max());
-  const auto page_size =
-      positive_query_number(request, "pageSize", default_page_size, largest_page_size);
+  const auto paging = read_paging(request);
   const auto [devices, total_count] = context.store.read([&](store::Connection& connection) {
     return std::pair(
-        store::devices::of_user(connection, claims.user_id, page_size, (page - 1) * page_size),
+        store::devices::of_user(connection, claims.user_id, paging.page_size, paging.offset()),
         store::devices::count_of_user(connection, claims.user_id));
   });
-  return http::make_json_response(status::ok,
-                                  page_record(device_records(devices), total_count, page_size));
+  return http::make_json_response(
+      status::ok, page_record(device_records(devices), total_count, paging.page_size));
 }
 
 http::Response add(const ApiContext& context, const http::Request& request,
@@ -135,12 +114,19 @@ http::Response add(const ApiContext& context, const http::Request& request,
 http::Response remove(const ApiContext& context, const http::Request& request,
                       const http::PathParameters& path) {
   const auto claims = authenticate(context, request);
-  const bool removed = context.store.write([&](store::Connection& connection) {
-    return store::devices::remove(connection, path["id"], claims.user_id);
+  const auto ended = context.store.write([&](store::Connection& connection) {
+    const auto device = store::devices::find_of_user(connection, path["id"], claims.user_id);
+    if (!device) {
+      refuse_unknown_device();
+    }
+    domain::EventBatch events;
+    domain::end_sessions_of_device(connection, device->public_id,
+                                   domain::end_reasons::device_removed, context.clock.now(),
+                                   events);
+    store::devices::remove(connection, device->id, claims.user_id);
+    return events;
   });
-  if (!removed) {
-    refuse_unknown_device();
-  }
+  ended.send(context.events);
   return http::make_no_content_response();
 }
 

@@ -5,6 +5,7 @@
 
 #include "domain/tokens.hpp"
 #include "store/devices.hpp"
+#include "store/sessions.hpp"
 #include "store/users.hpp"
 
 namespace corvane::service::api {
@@ -14,6 +15,14 @@ nlohmann::json user_record(const store::UserRow& user);
 
 // {id, publicId, name, platform, lastSeenAtUtc}.
 nlohmann::json device_record(const store::DeviceRow& device);
+
+// {id, status, endReason, requested, granted, createdAtUtc, startedAtUtc, endedAtUtc,
+// mustEndAtUtc, devicePublicId, viewerUserId, viewerPublicId, viewerDeviceName, displayName,
+// email, isGuest}.
+nlohmann::json session_record(const store::SessionRow& session);
+
+// {publicId, name, lastAtUtc}.
+nlohmann::json recent_device_record(const store::RecentDeviceRow& device);
 
 // {accessToken, refreshToken, accessTokenExpiresAtUtc}.
 nlohmann::json token_pair_record(const domain::TokenPair& pair);

@@ -7,17 +7,21 @@
 namespace corvane::service::http {
 
 StringResponse make_problem_response(const Problem& problem) {
-  nlohmann::json body;
+  auto body = problem.extensions;
   body["title"] = problem.title;
   body["status"] = static_cast<unsigned>(problem.status);
   if (!problem.code.empty()) {
     body["code"] = problem.code;
   }
-  return make_json_response(problem.status, body, "application/problem+json");
+  auto response = make_json_response(problem.status, body, "application/problem+json");
+  if (problem.retry_after_seconds) {
+    response.set(beast::http::field::retry_after, std::to_string(*problem.retry_after_seconds));
+  }
+  return response;
 }
 
 StringResponse make_problem_response(beast::http::status status, std::string_view title) {
-  return make_problem_response(Problem{status, std::string(title), {}});
+  return make_problem_response(Problem{.status = status, .title = std::string(title)});
 }
 
 StringResponse make_method_not_allowed_response(std::string_view allowed_methods) {

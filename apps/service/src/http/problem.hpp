@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,9 +14,13 @@ namespace corvane::service::http {
 // An RFC 7807 refusal: `title` is shown to the user as it stands; `code`, when not empty, is
 // the machine-readable reason a client acts on.
 struct Problem {
-  beast::http::status status;
-  std::string title;
-  std::string code;
+  beast::http::status status = beast::http::status::bad_request;
+  std::string title{};
+  std::string code{};
+  // Further members of the record that a client acts on, such as a ticket to present again.
+  nlohmann::json extensions = nlohmann::json::object();
+  // How long a refused client should wait before it asks again (the Retry-After header).
+  std::optional<std::int64_t> retry_after_seconds{};
 };
 
 // Thrown by a handler that refuses its request; the router answers it as a problem record.
@@ -22,7 +29,7 @@ class Refusal : public std::exception {
  public:
   explicit Refusal(Problem problem) : problem_(std::move(problem)) {}
   Refusal(beast::http::status status, std::string title, std::string code = {})
-      : problem_{status, std::move(title), std::move(code)} {}
+      : problem_{.status = status, .title = std::move(title), .code = std::move(code)} {}
 
   const Problem& problem() const { return problem_; }
   const char* what() const noexcept override { return problem_.title.c_str(); }
@@ -31,7 +38,7 @@ class Refusal : public std::exception {
   Problem problem_;
 };
 
-// A refusal as an application/problem+json record: {"title", "status"[, "code"]}.
+// A refusal as an application/problem+json record: {"title", "status"[, "code"], ...extensions}.
 StringResponse make_problem_response(const Problem& problem);
 StringResponse make_problem_response(beast::http::status status, std::string_view title);
 

@@ -83,8 +83,9 @@ const Router::Pattern* Router::match(std::string_view path, PathParameters& para
   return nullptr;
 }
 
-Response Router::route(const Request& request) const {
+Response Router::route(const Request& request, std::string client_address) const {
   PathParameters parameters;
+  parameters.set_client_address(std::move(client_address));
   const auto* pattern = match(target_path(request.target()), parameters);
   if (pattern == nullptr) {
     return make_problem_response(beast::http::status::not_found, "No such API resource");

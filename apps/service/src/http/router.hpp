@@ -10,7 +10,8 @@
 
 namespace corvane::service::http {
 
-// The values of a route's "{name}" segments, percent-decoded.
+// The values of a route's "{name}" segments, percent-decoded, and the address of the client
+// the request came from.
 class PathParameters {
  public:
   void add(std::string_view name, std::string value) {
@@ -20,8 +21,13 @@ class PathParameters {
   // The value of the segment called `name`; the route's pattern guarantees it exists.
   const std::string& operator[](std::string_view name) const;
 
+  // The client's IP address as text; empty when the request did not come over the network.
+  const std::string& client_address() const { return client_address_; }
+  void set_client_address(std::string address) { client_address_ = std::move(address); }
+
  private:
   std::vector<std::pair<std::string_view, std::string>> values_;
+  std::string client_address_;
 };
 
 // Dispatches requests by method and path pattern ("/api/v1/devices/{id}/heartbeat"). A segment
@@ -34,7 +40,7 @@ class Router {
 
   // Unknown paths are answered 404 and unsupported methods 405, and a handler's Refusal its
   // problem record; any other failure of a handler is a 500 that names nothing internal.
-  Response route(const Request& request) const;
+  Response route(const Request& request, std::string client_address = {}) const;
 
  private:
   struct Route {

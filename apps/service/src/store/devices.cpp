@@ -1,6 +1,29 @@
 #include "store/devices.hpp"
 
 namespace corvane::service::store::devices {
+namespace {
+
+#define CORVANE_DEVICE_COLUMNS \
+  "SELECT id, public_id, user_id, name, platform, created_at, last_seen_at FROM devices "
+
+DeviceRow read_row(const Statement& row) {
+  return DeviceRow{.id = row.text(0),
+                   .public_id = row.text(1),
+                   .user_id = row.text(2),
+                   .name = row.text(3),
+                   .platform = row.text(4),
+                   .created_at = row.integer(5),
+                   .last_seen_at = row.integer(6)};
+}
+
+std::optional<DeviceRow> read_one(Statement& row) {
+  if (!row.step()) {
+    return std::nullopt;
+  }
+  return read_row(row);
+}
+
+}  // namespace
 
 void insert(Connection& connection, const DeviceRow& device) {
   connection
@@ -25,21 +48,32 @@ std::int64_t count_of_user(Connection& connection, std::string_view user_id) {
 std::vector<DeviceRow> of_user(Connection& connection, std::string_view user_id, std::int64_t limit,
                                std::int64_t offset) {
   auto& rows = connection
-                   .prepare(
-                       "SELECT id, public_id, user_id, name, platform, created_at, last_seen_at "
-                       "FROM devices WHERE user_id = ?1 ORDER BY created_at, id LIMIT ?2 OFFSET ?3")
+                   .prepare(CORVANE_DEVICE_COLUMNS
+                            "WHERE user_id = ?1 ORDER BY created_at, id LIMIT ?2 OFFSET ?3")
                    .bind(user_id, limit, offset);
   std::vector<DeviceRow> devices;
   while (rows.step()) {
-    devices.push_back(DeviceRow{.id = rows.text(0),
-                                .public_id = rows.text(1),
-                                .user_id = rows.text(2),
-                                .name = rows.text(3),
-                                .platform = rows.text(4),
-                                .created_at = rows.integer(5),
-                                .last_seen_at = rows.integer(6)});
+    devices.push_back(read_row(rows));
   }
   return devices;
+}
+
+std::optional<DeviceRow> find_by_public_id(Connection& connection, std::string_view public_id) {
+  return read_one(
+      connection.prepare(CORVANE_DEVICE_COLUMNS "WHERE public_id = ?1").bind(public_id));
+}
+
+std::optional<DeviceRow> latest_of_user(Connection& connection, std::string_view user_id) {
+  return read_one(connection
+                      .prepare(CORVANE_DEVICE_COLUMNS
+                               "WHERE user_id = ?1 ORDER BY last_seen_at DESC, id LIMIT 1")
+                      .bind(user_id));
+}
+
+std::optional<DeviceRow> find_of_user(Connection& connection, std::string_view id,
+                                      std::string_view user_id) {
+  return read_one(connection.prepare(CORVANE_DEVICE_COLUMNS "WHERE id = ?1 AND user_id = ?2")
+                      .bind(id, user_id));
 }
 
 bool touch(Connection& connection, std::string_view id, std::string_view user_id,
@@ -54,5 +88,7 @@ bool remove(Connection& connection, std::string_view id, std::string_view user_i
   connection.prepare("DELETE FROM devices WHERE id = ?1 AND user_id = ?2").bind(id, user_id).run();
   return connection.changes() > 0;
 }
+
+#undef CORVANE_DEVICE_COLUMNS
 
 }  // namespace corvane::service::store::devices

@@ -29,7 +29,12 @@ std::int64_t count_of_user(Connection& connection, std::string_view user_id);
 // The user's devices in the order they were registered; `limit` -1 means all.
 std::vector<DeviceRow> of_user(Connection& connection, std::string_view user_id,
                                std::int64_t limit = -1, std::int64_t offset = 0);
+std::optional<DeviceRow> find_by_public_id(Connection& connection, std::string_view public_id);
+// The user's device seen most recently, if the user has any.
+std::optional<DeviceRow> latest_of_user(Connection& connection, std::string_view user_id);
 // Only a device of `user_id` is found, changed or removed; false when there is none.
+std::optional<DeviceRow> find_of_user(Connection& connection, std::string_view id,
+                                      std::string_view user_id);
 bool touch(Connection& connection, std::string_view id, std::string_view user_id,
            std::int64_t last_seen_at);
 bool remove(Connection& connection, std::string_view id, std::string_view user_id);

@@ -57,6 +57,74 @@ CREATE TABLE devices (
 );
 CREATE INDEX devices_by_user ON devices (user_id, created_at);
 )sql",
+    // Sessions keep the host device's public ID and name, so their history outlives the device.
+    // `expires_at` is the deadline of a pending request, `must_end_at` a plan's end of an active
+    // session.
+    R"sql(
+CREATE TABLE sessions (
+  id                 TEXT PRIMARY KEY,
+  device_id          TEXT NOT NULL,
+  device_public_id   TEXT NOT NULL,
+  device_name        TEXT NOT NULL,
+  owner_user_id      TEXT NOT NULL REFERENCES users (id) ON DELETE CASCADE,
+  viewer_user_id     TEXT NOT NULL REFERENCES users (id) ON DELETE CASCADE,
+  viewer_public_id   TEXT NOT NULL,
+  viewer_device_name TEXT NOT NULL,
+  status             TEXT NOT NULL,
+  end_reason         TEXT,
+  requested          TEXT NOT NULL,
+  granted            TEXT NOT NULL,
+  created_at         INTEGER NOT NULL,
+  expires_at         INTEGER,
+  started_at         INTEGER,
+  must_end_at        INTEGER,
+  ended_at           INTEGER
+);
+CREATE INDEX sessions_by_owner ON sessions (owner_user_id, status);
+CREATE INDEX sessions_by_viewer ON sessions (viewer_user_id, created_at);
+CREATE INDEX sessions_by_device ON sessions (device_public_id, status);
+CREATE INDEX sessions_by_expiry ON sessions (status, expires_at);
+CREATE INDEX sessions_by_end ON sessions (status, must_end_at);
+CREATE TABLE blocks (
+  id              TEXT PRIMARY KEY,
+  owner_user_id   TEXT NOT NULL REFERENCES users (id) ON DELETE CASCADE,
+  blocked_user_id TEXT NOT NULL REFERENCES users (id) ON DELETE CASCADE,
+  created_at      INTEGER NOT NULL,
+  UNIQUE (owner_user_id, blocked_user_id)
+);
+CREATE TABLE enrolments (
+  device_id      TEXT NOT NULL REFERENCES devices (id) ON DELETE CASCADE,
+  viewer_user_id TEXT NOT NULL REFERENCES users (id) ON DELETE CASCADE,
+  permissions    TEXT NOT NULL,
+  created_at     INTEGER NOT NULL,
+  PRIMARY KEY (device_id, viewer_user_id)
+);
+CREATE TABLE wait_tickets (
+  id         TEXT PRIMARY KEY,
+  user_id    TEXT NOT NULL REFERENCES users (id) ON DELETE CASCADE,
+  ready_at   INTEGER NOT NULL,
+  expires_at INTEGER NOT NULL
+);
+CREATE INDEX wait_tickets_by_expiry ON wait_tickets (expires_at);
+CREATE TABLE advertisements (
+  id         TEXT PRIMARY KEY,
+  title      TEXT NOT NULL,
+  body       TEXT NOT NULL,
+  link_url   TEXT,
+  image_url  TEXT,
+  seconds    INTEGER NOT NULL,
+  created_at INTEGER NOT NULL
+);
+CREATE TABLE ad_impressions (
+  id               TEXT PRIMARY KEY,
+  user_id          TEXT NOT NULL REFERENCES users (id) ON DELETE CASCADE,
+  advertisement_id TEXT NOT NULL REFERENCES advertisements (id) ON DELETE CASCADE,
+  handed_out_at    INTEGER NOT NULL,
+  completed_at     INTEGER,
+  used_at          INTEGER
+);
+CREATE INDEX ad_impressions_by_user ON ad_impressions (user_id);
+)sql",
 };
 
 }  // namespace

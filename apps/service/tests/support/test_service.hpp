@@ -36,6 +36,7 @@ class TestService {
 
   Server& server() { return *server_; }
   ManualClock& clock() { return clock_; }
+  const Settings& settings() const { return settings_; }
 
   // One request on a new connection; `body` is sent as JSON, `token` as the bearer token.
   ClientResponse call(beast::http::verb method, std::string_view target,

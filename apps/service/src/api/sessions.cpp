@@ -1,0 +1,497 @@
+#include "store/sessions.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <variant>
+
+#include "api/api_routes.hpp"
+#include "api/authentication.hpp"
+#include "api/paging.hpp"
+#include "api/records.hpp"
+#include "api/request_body.hpp"
+#include "domain/permissions.hpp"
+#include "domain/plans.hpp"
+#include "domain/session_endings.hpp"
+#include "domain/session_rules.hpp"
+#include "domain/tokens.hpp"
+#include "http/json_response.hpp"
+#include "http/problem.hpp"
+#include "store/advertisements.hpp"
+#include "store/blocks.hpp"
+#include "store/devices.hpp"
+#include "store/enrolments.hpp"
+#include "store/wait_tickets.hpp"
+
+namespace corvane::service::api {
+namespace {
+
+using boost::beast::http::status;
+using boost::beast::http::verb;
+using domain::SessionAction;
+using domain::SessionStatus;
+using domain::Verdict;
+
+constexpr std::int64_t recent_devices_shown = 10;
+// A served wait opens a connection for this long before the ticket lapses.
+constexpr std::chrono::minutes wait_ticket_lifetime{10};
+
+std::int64_t milliseconds_of(domain::TimePoint time) { return domain::unix_milliseconds(time); }
+
+std::int64_t whole_seconds(std::chrono::milliseconds duration) {
+  return static_cast<std::int64_t>(std::ceil(static_cast<double>(duration.count()) / 1000));
+}
+
+bool is_public_id(std::string_view text) {
+  return text.size() == 9 && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "123 456 789", as people read device IDs.
+std::string spaced_public_id(std::string_view id) {
+  return std::string(id.substr(0, 3)) + ' ' + std::string(id.substr(3, 3)) + ' ' +
+         std::string(id.substr(6));
+}
+
+domain::PermissionSet read_permissions(const RequestBody& body) {
+  auto permissions = domain::PermissionSet::parse(body.text("permissions"));
+  if (!permissions) {
+    throw http::Refusal(status::bad_request, "The field 'permissions': " + permissions.error());
+  }
+  return *permissions;
+}
+
+// The status that holds at `now`: a deadline that has passed counts even before the
+// once-a-second pass has written its ending.
+SessionStatus current_status(const store::SessionRow& session, std::int64_t now) {
+  const auto status = domain::parse_status(session.status).value_or(SessionStatus::ended);
+  if (status == SessionStatus::pending && session.expires_at && *session.expires_at <= now) {
+    return SessionStatus::expired;
+  }
+  if (status == SessionStatus::active && session.must_end_at && *session.must_end_at <= now) {
+    return SessionStatus::ended;
+  }
+  return status;
+}
+
+[[noreturn]] void refuse_unknown_session() {
+  // Another user's session is answered like one that does not exist, so IDs reveal nothing.
+  throw http::Refusal(status::not_found, "There is no such session.");
+}
+
+// The session `path["id"]` when `user_id` may do `action` with it; `nothing_to_do` is left for
+// the caller, every other verdict is refused.
+std::pair<store::SessionRow, Verdict> session_for(store::Connection& connection,
+                                                  const std::string& session_id,
+                                                  const std::string& user_id, SessionAction action,
+                                                  std::int64_t now) {
+  auto session = store::sessions::find(connection, session_id);
+  if (!session) {
+    refuse_unknown_session();
+  }
+  const auto verdict = domain::judge(
+      action, domain::party_of(user_id, session->owner_user_id, session->viewer_user_id),
+      current_status(*session, now));
+  switch (verdict) {
+    case Verdict::allowed:
+    case Verdict::nothing_to_do:
+      return {std::move(*session), verdict};
+    case Verdict::hidden:
+      refuse_unknown_session();
+    case Verdict::not_your_part:
+      throw http::Refusal(status::forbidden, "Only the owner of the computer can do this.");
+    case Verdict::wrong_status:
+      break;
+  }
+  throw http::Refusal(status::conflict, action == SessionAction::change_permissions
+                                            ? "This session is not running."
+                                            : "This request is no longer waiting for an answer.");
+}
+
+// What a host grants must lie within what was asked for, and the screen.
+domain::PermissionSet read_grant(const RequestBody& body, const store::SessionRow& session) {
+  const auto granted = read_permissions(body);
+  const auto requested =
+      domain::PermissionSet::parse(session.requested).value_or(domain::PermissionSet{});
+  if (!domain::grantable(requested).contains(granted)) {
+    throw http::Refusal(status::bad_request,
+                        "Only what was asked for, and the screen, can be granted.");
+  }
+  return granted;
+}
+
+std::optional<std::int64_t> plan_end(const ApiContext& context, store::Connection& connection,
+                                     const store::SessionRow& session, domain::TimePoint now) {
+  const auto usage =
+      store::sessions::day_usage(connection, session.viewer_user_id,
+                                 milliseconds_of(domain::day_start(now)), milliseconds_of(now));
+  const auto end =
+      domain::plan_end_of_session(context.settings.plans, session.viewer_is_guest, usage, now);
+  return end ? std::optional(milliseconds_of(*end)) : std::nullopt;
+}
+
+// Refuses with 429 when `limiter` has no room for `key`.
+void within(domain::RateLimiter& limiter, std::string_view key, domain::TimePoint now, bool take,
+            std::string_view what) {
+  const auto wait = take ? limiter.take(key, now) : limiter.wait_for(key, now);
+  if (wait) {
+    const auto seconds = whole_seconds(*wait);
+    throw http::Refusal(http::Problem{
+        .status = status::too_many_requests,
+        .title = std::string(what) + " Try again in " + std::to_string(seconds) + " seconds.",
+        .retry_after_seconds = seconds});
+  }
+}
+
+constexpr std::string_view too_many_requests = "Too many connection requests.";
+constexpr std::string_view too_many_unknown_ids =
+    "Too many IDs were tried that belong to no computer.";
+
+// The outcome of a request for a connection: the new session with the events to send, or the
+// refusal of a gate (which may have issued a wait ticket that must be kept).
+using Creation = std::variant<std::pair<store::SessionRow, domain::EventBatch>, http::Problem>;
+
+struct SessionAsked {
+  std::string device_public_id;
+  domain::PermissionSet requested;
+  std::optional<std::string> ad_impression_id;
+  std::optional<std::string> wait_ticket_id;
+};
+
+http::Problem wait_required(const ApiContext& context, store::Connection& connection,
+                            const store::UserRow& viewer, const SessionAsked& asked,
+                            std::int64_t now) {
+  // A ticket still being served is handed back with what is left of its wait.
+  std::string ticket;
+  std::int64_t ready_at = 0;
+  if (asked.wait_ticket_id) {
+    if (const auto ready =
+            store::wait_tickets::ready_at(connection, *asked.wait_ticket_id, viewer.id, now)) {
+      ticket = *asked.wait_ticket_id;
+      ready_at = *ready;
+    }
+  }
+  if (ticket.empty()) {
+    // Lapsed tickets go when new ones are made, so the table holds only the recent ones.
+    store::wait_tickets::delete_expired(connection, now);
+    ticket = domain::new_identifier();
+    ready_at = now + std::chrono::milliseconds{context.settings.plans.wait}.count();
+    store::wait_tickets::insert(connection, ticket, viewer.id, ready_at,
+                                ready_at + std::chrono::milliseconds{wait_ticket_lifetime}.count());
+  }
+  const auto seconds = whole_seconds(std::chrono::milliseconds{ready_at - now});
+  return http::Problem{
+      .status = status::too_many_requests,
+      .title = "Today's free time is used up, so each new connection starts after a wait of " +
+               std::to_string(seconds) + " seconds.",
+      .code = "wait_required",
+      .extensions = {{"waitTicketId", ticket}, {"waitSeconds", seconds}},
+      .retry_after_seconds = seconds};
+}
+
+Creation create_session(const ApiContext& context, store::Connection& connection,
+                        const security::AccessClaims& claims, const SessionAsked& asked,
+                        domain::TimePoint now) {
+  const auto at = milliseconds_of(now);
+  const auto viewer = signed_in_user(claims, connection);
+  const auto device = store::devices::find_by_public_id(connection, asked.device_public_id);
+  if (!device) {
+    return http::Problem{.status = status::not_found,
+                         .title = "No computer has the ID " +
+                                  spaced_public_id(asked.device_public_id) +
+                                  ". Check the number and try again."};
+  }
+  if (store::blocks::is_blocked(connection, device->user_id, viewer.id)) {
+    return http::Problem{.status = status::forbidden,
+                         .title = "The owner of this computer does not accept your requests."};
+  }
+
+  const auto usage = store::sessions::day_usage(connection, viewer.id,
+                                                milliseconds_of(domain::day_start(now)), at);
+  const bool waited = asked.wait_ticket_id && store::wait_tickets::ready_at(
+                                                  connection, *asked.wait_ticket_id, viewer.id, at)
+                                                      .value_or(at + 1) <= at;
+  const bool watched =
+      asked.ad_impression_id &&
+      store::advertisements::watched_unused(connection, *asked.ad_impression_id, viewer.id);
+  const auto gate = domain::first_gate(
+      context.settings.plans, {.is_guest = viewer.is_guest,
+                               .usage = usage,
+                               .device_public_id = asked.device_public_id,
+                               .waited = waited,
+                               .advertisement_exists = store::advertisements::any(connection),
+                               .advertisement_watched = watched});
+  switch (gate) {
+    case domain::Gate::account_required:
+      return http::Problem{
+          .status = status::forbidden,
+          .title = "Without an account you can connect to " +
+                   std::to_string(context.settings.plans.guest_daily_devices) +
+                   (context.settings.plans.guest_daily_devices == 1 ? " computer" : " computers") +
+                   " a day. Create a free account to connect to more.",
+          .code = "account_required"};
+    case domain::Gate::wait_required:
+      return wait_required(context, connection, viewer, asked, at);
+    case domain::Gate::ad_required:
+      return http::Problem{.status = status::forbidden,
+                           .title = "Watch a short advertisement to connect.",
+                           .code = "ad_required"};
+    case domain::Gate::open:
+      break;
+  }
+  // What opened the gate is used up with this connection.
+  if (waited && domain::wait_applies(context.settings.plans, viewer.is_guest, usage)) {
+    store::wait_tickets::remove(connection, *asked.wait_ticket_id);
+  }
+  if (watched && viewer.is_guest) {
+    store::advertisements::use_impression(connection, *asked.ad_impression_id, at);
+  }
+
+  domain::EventBatch events;
+  domain::end_sessions_of_device(connection, device->public_id, domain::end_reasons::superseded,
+                                 now, events);
+  const auto viewer_device = store::devices::latest_of_user(connection, viewer.id);
+  store::SessionRow session{
+      .id = domain::new_identifier(),
+      .device_id = device->id,
+      .device_public_id = device->public_id,
+      .device_name = device->name,
+      .owner_user_id = device->user_id,
+      .viewer_user_id = viewer.id,
+      .viewer_public_id = viewer_device ? viewer_device->public_id : "",
+      .viewer_device_name = viewer_device ? viewer_device->name : "",
+      .status = std::string(domain::status_text(SessionStatus::pending)),
+      .requested = asked.requested.text(),
+      .granted = domain::PermissionSet{}.text(),
+      .created_at = at,
+      .expires_at = at + std::chrono::milliseconds{context.settings.request_lifetime}.count()};
+  // An enrolled viewer's request starts at once with the standing permissions, within the asked.
+  const auto enrolled = store::enrolments::permissions_of(connection, device->id, viewer.id);
+  if (enrolled) {
+    const auto standing =
+        domain::PermissionSet::parse(*enrolled).value_or(domain::PermissionSet::screen_view());
+    session.status = domain::status_text(SessionStatus::active);
+    session.granted = (standing & domain::grantable(asked.requested)).text();
+    session.expires_at.reset();
+    session.started_at = at;
+    const auto end =
+        domain::plan_end_of_session(context.settings.plans, viewer.is_guest, usage, now);
+    session.must_end_at = end ? std::optional(milliseconds_of(*end)) : std::nullopt;
+  }
+  store::sessions::insert(connection, session);
+  auto stored = *store::sessions::find(connection, session.id);
+  events.add(stored.owner_user_id, enrolled ? "sessionStarted" : "sessionRequested",
+             session_record(stored));
+  return std::pair(std::move(stored), std::move(events));
+}
+
+http::Response create(const ApiContext& context, const http::Request& request,
+                      const http::PathParameters& path) {
+  const auto claims = authenticate(context, request);
+  const RequestBody body(request);
+  SessionAsked asked{.device_public_id = body.text("devicePublicId"),
+                     .requested = read_permissions(body),
+                     .ad_impression_id = body.optional_text("adImpressionId"),
+                     .wait_ticket_id = body.optional_text("waitTicketId")};
+  if (!is_public_id(asked.device_public_id)) {
+    throw http::Refusal(status::bad_request,
+                        "The field 'devicePublicId' must be a device ID of nine digits.");
+  }
+  if (asked.requested.empty()) {
+    throw http::Refusal(status::bad_request, "Ask for at least one permission.");
+  }
+  const auto now = context.clock.now();
+  const auto& address = path.client_address();
+  within(context.limits.unknown_ids_per_viewer, claims.user_id, now, false, too_many_unknown_ids);
+  within(context.limits.unknown_ids_per_address, address, now, false, too_many_unknown_ids);
+  within(context.limits.requests_per_viewer, claims.user_id, now, true, too_many_requests);
+  within(context.limits.requests_per_address, address, now, true, too_many_requests);
+
+  auto creation = context.store.write([&](store::Connection& connection) {
+    return create_session(context, connection, claims, asked, now);
+  });
+  if (auto* problem = std::get_if<http::Problem>(&creation)) {
+    if (problem->status == status::not_found) {
+      context.limits.unknown_ids_per_viewer.take(claims.user_id, now);
+      context.limits.unknown_ids_per_address.take(address, now);
+    }
+    throw http::Refusal(std::move(*problem));
+  }
+  const auto& [session, events] = std::get<0>(creation);
+  events.send(context.events);
+  return http::make_json_response(status::created, session_record(session));
+}
+
+http::Response list(const ApiContext& context, const http::Request& request,
+                    const http::PathParameters&) {
+  const auto claims = authenticate(context, request);
+  const auto paging = read_paging(request);
+  const auto [sessions, total_count] = context.store.read([&](store::Connection& connection) {
+    return std::pair(store::sessions::of_participant(connection, claims.user_id, paging.page_size,
+                                                     paging.offset()),
+                     store::sessions::count_of_participant(connection, claims.user_id));
+  });
+  auto items = nlohmann::json::array();
+  for (const auto& session : sessions) {
+    items.push_back(session_record(session));
+  }
+  return http::make_json_response(status::ok,
+                                  page_record(std::move(items), total_count, paging.page_size));
+}
+
+http::Response incoming(const ApiContext& context, const http::Request& request,
+                        const http::PathParameters&) {
+  const auto claims = authenticate(context, request);
+  const auto sessions = context.store.read([&](store::Connection& connection) {
+    return store::sessions::incoming(connection, claims.user_id,
+                                     milliseconds_of(context.clock.now()));
+  });
+  auto records = nlohmann::json::array();
+  for (const auto& session : sessions) {
+    records.push_back(session_record(session));
+  }
+  return http::make_json_response(status::ok, records);
+}
+
+http::Response recent_devices(const ApiContext& context, const http::Request& request,
+                              const http::PathParameters&) {
+  const auto claims = authenticate(context, request);
+  const auto devices = context.store.read([&](store::Connection& connection) {
+    return store::sessions::recent_devices(connection, claims.user_id, recent_devices_shown);
+  });
+  auto records = nlohmann::json::array();
+  for (const auto& device : devices) {
+    records.push_back(recent_device_record(device));
+  }
+  return http::make_json_response(status::ok, records);
+}
+
+http::Response read(const ApiContext& context, const http::Request& request,
+                    const http::PathParameters& path) {
+  const auto claims = authenticate(context, request);
+  const auto session = context.store.read([&](store::Connection& connection) {
+    return session_for(connection, path["id"], claims.user_id, SessionAction::read,
+                       milliseconds_of(context.clock.now()))
+        .first;
+  });
+  return http::make_json_response(status::ok, session_record(session));
+}
+
+http::Response approve(const ApiContext& context, const http::Request& request,
+                       const http::PathParameters& path) {
+  const auto claims = authenticate(context, request);
+  const RequestBody body(request);
+  const auto now = context.clock.now();
+  const auto session = context.store.write([&](store::Connection& connection) {
+    const auto [pending, verdict] = session_for(connection, path["id"], claims.user_id,
+                                                SessionAction::approve, milliseconds_of(now));
+    const auto granted = read_grant(body, pending);
+    store::sessions::activate(connection, pending.id, granted.text(), milliseconds_of(now),
+                              plan_end(context, connection, pending, now));
+    return *store::sessions::find(connection, pending.id);
+  });
+  context.events.send_to_user(session.viewer_user_id, "sessionApproved", {{"id", session.id}});
+  return http::make_json_response(status::ok, session_record(session));
+}
+
+http::Response change_permissions(const ApiContext& context, const http::Request& request,
+                                  const http::PathParameters& path) {
+  const auto claims = authenticate(context, request);
+  const RequestBody body(request);
+  const auto session = context.store.write([&](store::Connection& connection) {
+    auto [active, verdict] =
+        session_for(connection, path["id"], claims.user_id, SessionAction::change_permissions,
+                    milliseconds_of(context.clock.now()));
+    store::sessions::set_granted(connection, active.id, read_grant(body, active).text());
+    return active;
+  });
+  context.events.send_to_user(session.viewer_user_id, "permissionsChanged", {{"id", session.id}});
+  return http::make_no_content_response();
+}
+
+// Runs `end` on the session in one transaction and sends the events it queued.
+template <typename Ending>
+http::Response finish(const ApiContext& context, const http::Request& request,
+                      const http::PathParameters& path, SessionAction action, Ending end) {
+  const auto claims = authenticate(context, request);
+  const auto now = context.clock.now();
+  const auto events = context.store.write([&](store::Connection& connection) {
+    const auto [session, verdict] =
+        session_for(connection, path["id"], claims.user_id, action, milliseconds_of(now));
+    domain::EventBatch batch;
+    if (verdict == Verdict::allowed) {
+      end(connection, session, claims, now, batch);
+    }
+    return batch;
+  });
+  events.send(context.events);
+  return http::make_no_content_response();
+}
+
+http::Response reject(const ApiContext& context, const http::Request& request,
+                      const http::PathParameters& path) {
+  return finish(
+      context, request, path, SessionAction::reject,
+      [](store::Connection& connection, const store::SessionRow& session,
+         const security::AccessClaims&, domain::TimePoint now, domain::EventBatch& events) {
+        domain::end_session(connection, session, SessionStatus::rejected,
+                            domain::end_reasons::rejected_by_owner, now, events);
+      });
+}
+
+http::Response end(const ApiContext& context, const http::Request& request,
+                   const http::PathParameters& path) {
+  const auto reason = http::query_parameter(request.target(), "reason");
+  if (reason && *reason != domain::end_reasons::connection_failed) {
+    throw http::Refusal(status::bad_request,
+                        "The only reason a client can give is connection_failed.");
+  }
+  return finish(context, request, path, SessionAction::end,
+                [&reason](store::Connection& connection, const store::SessionRow& session,
+                          const security::AccessClaims& claims, domain::TimePoint now,
+                          domain::EventBatch& events) {
+                  const bool by_owner = claims.user_id == session.owner_user_id;
+                  domain::end_session(connection, session, SessionStatus::ended,
+                                      reason     ? domain::end_reasons::connection_failed
+                                      : by_owner ? domain::end_reasons::ended_by_owner
+                                                 : domain::end_reasons::ended_by_viewer,
+                                      now, events);
+                });
+}
+
+http::Response block(const ApiContext& context, const http::Request& request,
+                     const http::PathParameters& path) {
+  return finish(
+      context, request, path, SessionAction::block,
+      [](store::Connection& connection, const store::SessionRow& session,
+         const security::AccessClaims&, domain::TimePoint now, domain::EventBatch& events) {
+        if (session.viewer_user_id == session.owner_user_id) {
+          throw http::Refusal(status::bad_request, "You cannot block yourself.");
+        }
+        store::blocks::insert(connection, domain::new_identifier(), session.owner_user_id,
+                              session.viewer_user_id, milliseconds_of(now));
+        // A request still waiting is refused; a running session ends.
+        const bool pending =
+            current_status(session, milliseconds_of(now)) == SessionStatus::pending;
+        domain::end_session(
+            connection, session, pending ? SessionStatus::rejected : SessionStatus::ended,
+            pending ? domain::end_reasons::rejected_by_owner : domain::end_reasons::ended_by_owner,
+            now, events);
+      });
+}
+
+}  // namespace
+
+void add_sessions_routes(http::Router& router, const ApiContext& context) {
+  add_endpoint(router, context, verb::post, "/api/v1/sessions", create);
+  add_endpoint(router, context, verb::get, "/api/v1/sessions", list);
+  add_endpoint(router, context, verb::get, "/api/v1/sessions/incoming", incoming);
+  add_endpoint(router, context, verb::get, "/api/v1/sessions/recent-devices", recent_devices);
+  add_endpoint(router, context, verb::get, "/api/v1/sessions/{id}", read);
+  add_endpoint(router, context, verb::post, "/api/v1/sessions/{id}/approve", approve);
+  add_endpoint(router, context, verb::post, "/api/v1/sessions/{id}/reject", reject);
+  add_endpoint(router, context, verb::post, "/api/v1/sessions/{id}/end", end);
+  add_endpoint(router, context, verb::put, "/api/v1/sessions/{id}/permissions", change_permissions);
+  add_endpoint(router, context, verb::post, "/api/v1/sessions/{id}/block", block);
+}
+
+}  // namespace corvane::service::api

@@ -1,0 +1,114 @@
+#include "enrolment_commands.hpp"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "domain/clock.hpp"
+#include "domain/permissions.hpp"
+#include "security/account_rules.hpp"
+#include "store/devices.hpp"
+#include "store/enrolments.hpp"
+#include "store/store.hpp"
+#include "store/users.hpp"
+
+namespace corvane::service {
+namespace {
+
+// A refusal of the command, with the text shown to the operator.
+class CommandRefusal : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Parties {
+  store::DeviceRow device;
+  store::UserRow viewer;
+};
+
+Parties find_parties(store::Connection& connection, const std::string& public_id,
+                     const std::string& email) {
+  auto device = store::devices::find_by_public_id(connection, public_id);
+  if (!device) {
+    throw CommandRefusal("no device has the ID '" + public_id + "'");
+  }
+  auto viewer = store::users::find_by_email(connection, security::normalized_email(email));
+  if (!viewer || viewer->is_guest) {
+    throw CommandRefusal("no account has the e-mail address '" + email + "'");
+  }
+  return {std::move(*device), std::move(*viewer)};
+}
+
+void enrol(store::Store& store, const Invocation& invocation, std::ostream& out) {
+  const auto& operands = invocation.operands;
+  const auto permissions = domain::PermissionSet::parse(operands[2]);
+  if (!permissions) {
+    throw CommandRefusal("PERMISSIONS: " + permissions.error());
+  }
+  if (permissions->empty()) {
+    throw CommandRefusal("PERMISSIONS: an enrolment grants at least one permission");
+  }
+  store.write([&](store::Connection& connection) {
+    const auto [device, viewer] = find_parties(connection, operands[0], operands[1]);
+    store::enrolments::put(connection, device.id, viewer.id, permissions->text(),
+                           domain::unix_milliseconds(domain::SystemClock{}.now()));
+  });
+  out << "Enrolled " << operands[1] << " on device " << operands[0] << " with "
+      << permissions->text() << ".\n";
+}
+
+void unenrol(store::Store& store, const Invocation& invocation, std::ostream& out) {
+  const auto& operands = invocation.operands;
+  store.write([&](store::Connection& connection) {
+    const auto [device, viewer] = find_parties(connection, operands[0], operands[1]);
+    if (!store::enrolments::remove(connection, device.id, viewer.id)) {
+      throw CommandRefusal(operands[1] + " is not enrolled on device " + operands[0]);
+    }
+  });
+  out << "Removed the enrolment of " << operands[1] << " on device " << operands[0] << ".\n";
+}
+
+void list(store::Store& store, std::ostream& out) {
+  const auto enrolments =
+      store.read([](store::Connection& connection) { return store::enrolments::all(connection); });
+  if (enrolments.empty()) {
+    out << "No enrolments.\n";
+  }
+  for (const auto& enrolment : enrolments) {
+    out << enrolment.device_public_id << "  " << enrolment.viewer_email << "  "
+        << enrolment.permissions << '\n';
+  }
+}
+
+}  // namespace
+
+int run_enrolment_command(const Invocation& invocation, std::ostream& out, std::ostream& error) {
+  const auto& database = invocation.settings.database;
+  std::error_code missing;
+  if (!std::filesystem::is_regular_file(database, missing)) {
+    // Opening would create an empty database, which holds no device to enrol.
+    error << "corvane-service: there is no database at '" << database.string() << "'\n";
+    return 1;
+  }
+  try {
+    store::Store store(database, 1);
+    switch (invocation.command) {
+      case Command::enrol:
+        enrol(store, invocation, out);
+        break;
+      case Command::unenrol:
+        unenrol(store, invocation, out);
+        break;
+      default:
+        list(store, out);
+        break;
+    }
+    return 0;
+  } catch (const CommandRefusal& refusal) {
+    error << "corvane-service: " << refusal.what() << '\n';
+  } catch (const store::StoreError& failure) {
+    error << "corvane-service: the database failed: " << failure.what() << '\n';
+  }
+  return 1;
+}
+
+}  // namespace corvane::service
