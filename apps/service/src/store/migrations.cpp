@@ -129,6 +129,8 @@ CREATE INDEX ad_impressions_by_user ON ad_impressions (user_id);
 
 }  // namespace
 
+std::int64_t schema_version() { return static_cast<std::int64_t>(migrations.size()); }
+
 void apply_migrations(Connection& connection) {
   auto& read_version = connection.prepare("PRAGMA user_version");
   read_version.step();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "store/connection.hpp"
 
 namespace corvane::service::store {
@@ -7,5 +9,8 @@ namespace corvane::service::store {
 // Brings the schema to the newest version, one migration per transaction, counting versions in
 // SQLite's user_version. Refuses a database written by a newer service.
 void apply_migrations(Connection& connection);
+
+// The version apply_migrations brings a database to.
+std::int64_t schema_version();
 
 }  // namespace corvane::service::store

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "store/account_tokens.hpp"
+#include "store/migrations.hpp"
 #include "store/refresh_tokens.hpp"
 #include "store/users.hpp"
 #include "temporary_folder.hpp"
@@ -48,7 +49,7 @@ TEST_F(StoreTest, ReopeningKeepsTheDataAndTheSchema) {
   Store(file(), 1).write([](Connection& connection) { add_user(connection, "u1"); });
   Store reopened(file(), 1);
   EXPECT_EQ(count(reopened, "SELECT count(*) FROM users"), 1);
-  EXPECT_EQ(count(reopened, "PRAGMA user_version"), 1);
+  EXPECT_EQ(count(reopened, "PRAGMA user_version"), schema_version());
   EXPECT_EQ(reopened.read([](Connection& connection) {
     auto& row = connection.prepare("PRAGMA journal_mode");
     row.step();
