@@ -8,7 +8,7 @@ namespace corvane::service::security {
 // HMAC-SHA256 of `message` under `key`.
 std::array<unsigned char, 32> hmac_sha256(std::string_view key, std::string_view message);
 
-// HMAC-SHA1 of `message` under `key`; only TOTP still needs SHA-1.
+// HMAC-SHA1 of `message` under `key`; only TOTP and TURN credentials still need SHA-1.
 std::array<unsigned char, 20> hmac_sha1(std::string_view key, std::string_view message);
 
 // SHA-256 of `bytes`.

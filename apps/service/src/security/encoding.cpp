@@ -27,6 +27,8 @@ constexpr Alphabet make_alphabet(std::string_view digits, unsigned bits, bool ei
   return alphabet;
 }
 
+constexpr Alphabet base64 =
+    make_alphabet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/", 6, false);
 constexpr Alphabet base64url =
     make_alphabet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_", 6, false);
 constexpr Alphabet base32 = make_alphabet("ABCDEFGHIJKLMNOPQRSTUVWXYZ234567", 5, true);
@@ -78,6 +80,12 @@ std::optional<std::string> decode(std::string_view text, const Alphabet& alphabe
 }
 
 }  // namespace
+
+std::string base64_encode(std::string_view bytes) {
+  auto text = encode(bytes, base64);
+  text.append((4 - text.size() % 4) % 4, '=');
+  return text;
+}
 
 std::string base64url_encode(std::string_view bytes) { return encode(bytes, base64url); }
 

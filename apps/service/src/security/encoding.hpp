@@ -13,6 +13,9 @@ std::string base64url_encode(std::string_view bytes);
 // (no padding, no foreign characters, no leftover character, no non-zero trailing bits).
 std::optional<std::string> base64url_decode(std::string_view text);
 
+// Encodes bytes in the standard base64 alphabet, padded with "=" to whole groups of four.
+std::string base64_encode(std::string_view bytes);
+
 // Encodes bytes in the upper-case base32 alphabet, without padding.
 std::string base32_encode(std::string_view bytes);
 

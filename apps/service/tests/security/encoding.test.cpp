@@ -11,26 +11,28 @@ namespace {
 
 struct Encoding {
   std::string bytes;
+  std::string base64;
   std::string base64url;
   std::string base32;
 };
 
-// The test vectors of RFC 4648 section 10 without their padding, and bytes that need the two
-// URL-safe characters.
+// The test vectors of RFC 4648 section 10 (padded for base64 alone), and bytes that need the
+// two characters where base64 and base64url differ.
 const std::vector<Encoding> encodings = {
-    {"", "", ""},
-    {"f", "Zg", "MY"},
-    {"fo", "Zm8", "MZXQ"},
-    {"foo", "Zm9v", "MZXW6"},
-    {"foob", "Zm9vYg", "MZXW6YQ"},
-    {"fooba", "Zm9vYmE", "MZXW6YTB"},
-    {"foobar", "Zm9vYmFy", "MZXW6YTBOI"},
-    {"\xFB\xFF\xBF", "-_-_", "7P736"},
+    {"", "", "", ""},
+    {"f", "Zg==", "Zg", "MY"},
+    {"fo", "Zm8=", "Zm8", "MZXQ"},
+    {"foo", "Zm9v", "Zm9v", "MZXW6"},
+    {"foob", "Zm9vYg==", "Zm9vYg", "MZXW6YQ"},
+    {"fooba", "Zm9vYmE=", "Zm9vYmE", "MZXW6YTB"},
+    {"foobar", "Zm9vYmFy", "Zm9vYmFy", "MZXW6YTBOI"},
+    {"\xFB\xFF\xBF", "+/+/", "-_-_", "7P736"},
 };
 
 TEST(Encoding, MatchesTheStandardVectors) {
-  for (const auto& [bytes, base64url, base32] : encodings) {
+  for (const auto& [bytes, base64, base64url, base32] : encodings) {
     SCOPED_TRACE(base64url);
+    EXPECT_EQ(base64_encode(bytes), base64);
     EXPECT_EQ(base64url_encode(bytes), base64url);
     EXPECT_EQ(base64url_decode(base64url), bytes);
     EXPECT_EQ(base32_encode(bytes), base32);
