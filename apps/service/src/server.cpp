@@ -1,15 +1,18 @@
 #include "server.hpp"
 
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include "api/api_routes.hpp"
+#include "domain/session_endings.hpp"
 #include "http/cors.hpp"
 #include "http/request_handler.hpp"
 #include "http/static_files.hpp"
+#include "hub/hub_endpoints.hpp"
 #include "security/encoding.hpp"
 #include "security/random.hpp"
 #include "store/service_secrets.hpp"
@@ -48,12 +51,16 @@ std::string signing_key(const Settings& settings, store::Store& store) {
 
 Server::Server(Settings settings, const domain::Clock& clock)
     : settings_(std::move(settings)),
+      clock_(clock),
       // One connection per worker, and one for work started outside them.
       store_(settings_.database, settings_.threads + 1),
       tokens_(signing_key(settings_, store_), clock, settings_.access_token_lifetime,
               settings_.refresh_token_lifetime),
       outbox_(settings_.effective_log_dir()),
+      hub_registry_(clock),
+      signal_relay_(store_, hub_registry_),
       io_context_(static_cast<int>(settings_.threads)),
+      upkeep_timer_(io_context_),
       listener_(std::make_shared<http::Listener>(io_context_, settings_.listen)) {
   context_.emplace(api::ApiContext{
       .settings = settings_,
@@ -61,16 +68,24 @@ Server::Server(Settings settings, const domain::Clock& clock)
       .clock = clock,
       .tokens = tokens_,
       .outbox = outbox_,
+      .events = hub_registry_,
+      .limits = request_limits_,
       .password_hasher = security::PasswordHasher(settings_.password_cost),
       .public_url = settings_.public_url.value_or(http::url_of(listener_->local_endpoint()))});
   std::optional<http::StaticFiles> interface_files;
   if (settings_.interface_dir) {
     interface_files.emplace(*settings_.interface_dir);
   }
+  auto router = api::make_api_router(*context_);
+  hub::add_hub_routes(router, *context_, hub_registry_);
+  http::UpgradeHandlers upgrades;
+  upgrades.emplace(hub::session_hub_path,
+                   hub::make_hub_upgrade_handler(*context_, hub_registry_, signal_relay_));
   handler_ = std::make_shared<const http::RequestHandler>(
-      api::make_api_router(*context_), http::CorsPolicy(settings_.allowed_origins),
-      std::move(interface_files));
+      std::move(router), std::vector<std::string>{"/api", "/hubs"},
+      http::CorsPolicy(settings_.allowed_origins), std::move(interface_files), std::move(upgrades));
   listener_->run(handler_);
+  schedule_upkeep();
   threads_.reserve(settings_.threads);
   for (unsigned index = 0; index < settings_.threads; ++index) {
     threads_.emplace_back([this] { io_context_.run(); });
@@ -81,6 +96,28 @@ Server::~Server() { stop(); }
 
 boost::asio::ip::tcp::endpoint Server::local_endpoint() const {
   return listener_->local_endpoint();
+}
+
+void Server::run_upkeep() {
+  const auto now = clock_.now();
+  domain::end_overdue_sessions(store_, now, hub_registry_);
+  request_limits_.forget_idle(now);
+}
+
+void Server::schedule_upkeep() {
+  upkeep_timer_.expires_after(std::chrono::seconds{1});
+  upkeep_timer_.async_wait([this](const boost::system::error_code& error) {
+    if (error) {
+      return;
+    }
+    try {
+      run_upkeep();
+    } catch (const std::exception& failure) {
+      // A busy or failing database is tried again at the next tick.
+      std::cerr << "upkeep failed: " << failure.what() << '\n';
+    }
+    schedule_upkeep();
+  });
 }
 
 void Server::stop() {

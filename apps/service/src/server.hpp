@@ -2,6 +2,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -10,8 +11,11 @@
 #include "api/api_context.hpp"
 #include "domain/clock.hpp"
 #include "domain/outbox.hpp"
+#include "domain/rate_limiter.hpp"
+#include "domain/signal_relay.hpp"
 #include "domain/tokens.hpp"
 #include "http/listener.hpp"
+#include "hub/connection_registry.hpp"
 #include "settings.hpp"
 #include "store/store.hpp"
 
@@ -39,12 +43,27 @@ class Server {
   // Drops open connections and waits for the worker threads to finish.
   void stop();
 
+  // Ends the sessions whose deadlines have passed and forgets idle rate limits. Runs every
+  // second; tests that move their clock call it themselves.
+  void run_upkeep();
+
+  store::Store& store() { return store_; }
+  // Every hub connection of a user.
+  domain::EventSink& events() { return hub_registry_; }
+
  private:
+  void schedule_upkeep();
+
   Settings settings_;
+  const domain::Clock& clock_;
   store::Store store_;
   domain::TokenIssuer tokens_;
   domain::Outbox outbox_;
+  hub::ConnectionRegistry hub_registry_;
+  domain::SignalRelay signal_relay_;
+  domain::RequestLimits request_limits_;
   boost::asio::io_context io_context_;
+  boost::asio::steady_timer upkeep_timer_;
   std::shared_ptr<http::Listener> listener_;
   std::optional<api::ApiContext> context_;
   std::shared_ptr<const http::RequestHandler> handler_;

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -108,6 +112,103 @@ std::string parse_public_url(std::string_view value) {
   return std::string(value);
 }
 
+// Whether `text` is HOST[:PORT]: HOST a name, an IPv4 address or a bracketed IPv6 address, PORT
+// from 1 to 65535.
+bool is_host_and_port(std::string_view text) {
+  std::string_view rest;
+  if (text.starts_with('[')) {
+    const auto close = text.find(']');
+    if (close == std::string_view::npos) {
+      return false;
+    }
+    boost::system::error_code error;
+    boost::asio::ip::make_address_v6(std::string(text.substr(1, close - 1)), error);
+    if (error) {
+      return false;
+    }
+    rest = text.substr(close + 1);
+  } else {
+    const auto host = text.substr(0, text.find(':'));
+    const auto is_name_character = [](char character) {
+      return std::isalnum(static_cast<unsigned char>(character)) != 0 || character == '.' ||
+             character == '-';
+    };
+    if (host.empty() || !std::ranges::all_of(host, is_name_character)) {
+      return false;
+    }
+    rest = text.substr(host.size());
+  }
+  return rest.empty() ||
+         (rest.starts_with(':') && parse_number<std::uint16_t>(rest.substr(1)).value_or(0) != 0);
+}
+
+// Whether `url` names a STUN or TURN server as browsers take it, SCHEME:HOST[:PORT][?QUERY], with
+// one of `schemes` and one of `queries` ("" for none).
+bool is_ice_server_url(std::string_view url, std::initializer_list<std::string_view> schemes,
+                       std::initializer_list<std::string_view> queries) {
+  const auto colon = url.find(':');
+  const auto question = std::min(url.find('?'), url.size());
+  return colon < question && std::ranges::find(schemes, url.substr(0, colon)) != schemes.end() &&
+         std::ranges::find(queries, url.substr(question)) != queries.end() &&
+         is_host_and_port(url.substr(colon + 1, question - colon - 1));
+}
+
+void add_stun_url(Settings& settings, std::string_view value) {
+  if (!is_ice_server_url(value, {"stun", "stuns"}, {""})) {
+    throw SettingsError("--stun-url expects stun:HOST[:PORT] or stuns:HOST[:PORT], got '" +
+                        std::string(value) + "'");
+  }
+  settings.relay.stun_urls.emplace_back(value);
+}
+
+void add_turn_url(Settings& settings, std::string_view value) {
+  if (!is_ice_server_url(value, {"turn", "turns"}, {"", "?transport=udp", "?transport=tcp"})) {
+    throw SettingsError(
+        "--turn-url expects turn:HOST[:PORT] or turns:HOST[:PORT], optionally followed by "
+        "?transport=udp or ?transport=tcp, got '" +
+        std::string(value) + "'");
+  }
+  settings.relay.turn_urls.emplace_back(value);
+}
+
+// The secret shared with the TURN servers. Line breaks at the end of the file are not part of it;
+// the messages name the file, never its content.
+std::string read_turn_secret(std::string_view value) {
+  const auto file = parse_file("--turn-secret-file", value);
+  // Only a regular file is opened: reading a pipe or a device could block the start for good.
+  std::ifstream stream;
+  std::error_code error;
+  if (std::filesystem::is_regular_file(file, error)) {
+    stream.open(file, std::ios::binary);
+  }
+  std::string secret{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+  if (!stream.is_open() || stream.bad()) {
+    throw SettingsError("--turn-secret-file '" + std::string(value) + "' cannot be read");
+  }
+  while (secret.ends_with('\n') || secret.ends_with('\r')) {
+    secret.pop_back();
+  }
+  if (secret.empty()) {
+    throw SettingsError("--turn-secret-file '" + std::string(value) + "' is empty");
+  }
+  if (secret.find_first_of("\r\n") != std::string::npos) {
+    throw SettingsError("--turn-secret-file '" + std::string(value) +
+                        "' must hold the secret on one line");
+  }
+  return secret;
+}
+
+domain::IceTransportPolicy parse_ice_transport_policy(std::string_view value) {
+  if (value == "all") {
+    return domain::IceTransportPolicy::all;
+  }
+  if (value == "relay") {
+    return domain::IceTransportPolicy::relay;
+  }
+  throw SettingsError("--ice-transport-policy expects all or relay, got '" + std::string(value) +
+                      "'");
+}
+
 struct ValueFlag {
   std::string_view name;
   void (*apply)(Settings&, std::string_view value);
@@ -159,6 +260,59 @@ constexpr std::array value_flags{
                 settings.account_device_limit =
                     parse_bounded("--account-device-limit", value, 1U, 1000U);
               }},
+    ValueFlag{"--request-seconds",
+              [](Settings& settings, std::string_view value) {
+                settings.request_lifetime =
+                    std::chrono::seconds{parse_bounded("--request-seconds", value, 5, 3600)};
+              }},
+    ValueFlag{"--guest-daily-minutes",
+              [](Settings& settings, std::string_view value) {
+                settings.plans.guest_daily_time =
+                    std::chrono::minutes{parse_bounded("--guest-daily-minutes", value, 1, 1440)};
+              }},
+    ValueFlag{"--guest-daily-devices",
+              [](Settings& settings, std::string_view value) {
+                settings.plans.guest_daily_devices =
+                    parse_bounded("--guest-daily-devices", value, 1U, 1000U);
+              }},
+    ValueFlag{"--account-daily-minutes",
+              [](Settings& settings, std::string_view value) {
+                settings.plans.account_daily_time =
+                    std::chrono::minutes{parse_bounded("--account-daily-minutes", value, 0, 1440)};
+              }},
+    ValueFlag{"--wait-seconds",
+              [](Settings& settings, std::string_view value) {
+                settings.plans.wait =
+                    std::chrono::seconds{parse_bounded("--wait-seconds", value, 0, 3600)};
+              }},
+    ValueFlag{"--stun-url", add_stun_url},
+    ValueFlag{"--turn-url", add_turn_url},
+    ValueFlag{"--turn-secret-file",
+              [](Settings& settings, std::string_view value) {
+                settings.relay.turn_secret = read_turn_secret(value);
+              }},
+    ValueFlag{"--turn-credential-minutes",
+              [](Settings& settings, std::string_view value) {
+                settings.relay.turn_credential_lifetime = std::chrono::minutes{
+                    parse_bounded("--turn-credential-minutes", value, 1, 10080)};
+              }},
+    ValueFlag{"--ice-transport-policy",
+              [](Settings& settings, std::string_view value) {
+                settings.relay.ice_transport_policy = parse_ice_transport_policy(value);
+              }},
+};
+
+struct CommandWord {
+  std::string_view word;
+  Command command;
+  std::size_t operands;
+  std::string_view usage;
+};
+
+constexpr std::array command_words{
+    CommandWord{"enrol", Command::enrol, 3, "DEVICE-ID EMAIL PERMISSIONS"},
+    CommandWord{"unenrol", Command::unenrol, 2, "DEVICE-ID EMAIL"},
+    CommandWord{"enrolments", Command::list_enrolments, 0, "no operands"},
 };
 
 }  // namespace
@@ -169,6 +323,13 @@ std::filesystem::path Settings::effective_log_dir() const {
 
 Invocation parse_arguments(std::span<const std::string_view> arguments) {
   Invocation invocation;
+  const auto command =
+      arguments.empty() ? command_words.end()
+                        : std::ranges::find(command_words, arguments.front(), &CommandWord::word);
+  if (command != command_words.end()) {
+    invocation.command = command->command;
+    arguments = arguments.subspan(1);
+  }
   for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
     if (*argument == "--help") {
       invocation.command = Command::show_help;
@@ -176,6 +337,10 @@ Invocation parse_arguments(std::span<const std::string_view> arguments) {
     }
     if (*argument == "--development") {
       invocation.settings.development = true;
+      continue;
+    }
+    if (command != command_words.end() && !argument->starts_with("--")) {
+      invocation.operands.emplace_back(*argument);
       continue;
     }
     const auto flag = std::ranges::find(value_flags, *argument, &ValueFlag::name);
@@ -187,11 +352,27 @@ Invocation parse_arguments(std::span<const std::string_view> arguments) {
     }
     flag->apply(invocation.settings, *argument);
   }
+  if (command != command_words.end() && invocation.operands.size() != command->operands) {
+    throw SettingsError(std::string(command->word) + " takes " + std::string(command->usage));
+  }
+  if (!invocation.settings.relay.turn_urls.empty() &&
+      invocation.settings.relay.turn_secret.empty()) {
+    throw SettingsError(
+        "--turn-url needs --turn-secret-file, since browsers refuse a TURN server without "
+        "credentials");
+  }
   return invocation;
 }
 
 std::string_view usage() {
   return "Usage: corvane-service [OPTION]...\n"
+         "       corvane-service enrol DEVICE-ID EMAIL PERMISSIONS [--database FILE]\n"
+         "       corvane-service unenrol DEVICE-ID EMAIL [--database FILE]\n"
+         "       corvane-service enrolments [--database FILE]\n"
+         "\n"
+         "Runs the local Corvane service. An enrolment lets the account EMAIL connect to the\n"
+         "device DEVICE-ID without asking its owner, with PERMISSIONS granted (a list such as\n"
+         "\"ScreenView, Mouse, Keyboard\", within what each request asks for).\n"
          "\n"
          "  --listen HOST:PORT          address to listen on (default 127.0.0.1:5080; port 0 "
          "picks\n"
@@ -211,6 +392,23 @@ std::string_view usage() {
          "                              macos or linux); may be repeated\n"
          "  --guest-device-limit N      devices a guest may register (default 1)\n"
          "  --account-device-limit N    devices an account may register (default 20)\n"
+         "  --request-seconds N         how long a request waits for the owner's answer\n"
+         "                              (default 120)\n"
+         "  --guest-daily-minutes N     a guest's session time a day (default 10)\n"
+         "  --guest-daily-devices N     remote computers a guest may use a day (default 1)\n"
+         "  --account-daily-minutes N   an account's session time a day before each new\n"
+         "                              connection waits (default 60)\n"
+         "  --wait-seconds N            that wait, also a guest's once the day's time is used;\n"
+         "                              0 for none (default 30)\n"
+         "  --stun-url URL              a STUN server for peers, stun:HOST[:PORT] or\n"
+         "                              stuns:HOST[:PORT]; may be repeated\n"
+         "  --turn-url URL              a TURN server for peers, turn:HOST[:PORT] or\n"
+         "                              turns:HOST[:PORT], optionally with ?transport=udp or\n"
+         "                              ?transport=tcp; may be repeated; needs --turn-secret-file\n"
+         "  --turn-secret-file FILE     the secret shared with the TURN servers, from which their\n"
+         "                              time-limited credentials are derived\n"
+         "  --turn-credential-minutes N lifetime of a TURN credential (default 1440)\n"
+         "  --ice-transport-policy P    all (default) or relay: peers connect only through TURN\n"
          "  --development               open the development endpoints under /api/v1/dev/\n"
          "  --help                      show this help\n";
 }

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "domain/peer_configuration.hpp"
+#include "domain/plans.hpp"
 #include "security/password_hasher.hpp"
 
 namespace corvane::service {
@@ -38,17 +40,32 @@ struct Settings {
   std::vector<std::string> allowed_origins{"https://corvane.localhost", "http://localhost:5080"};
   unsigned guest_device_limit = 1;
   unsigned account_device_limit = 20;
+  // How long a request waits for the owner's answer before it expires.
+  std::chrono::seconds request_lifetime{120};
+  domain::PlanRules plans{};
   security::PasswordCost password_cost = security::PasswordCost::interactive();
+  // The STUN and TURN servers handed to peers; none unless configured.
+  domain::RelaySettings relay;
+  // A hub connection is closed when its handshake does not arrive within the first, is pinged
+  // whenever nothing was sent to it for the second, and is closed when nothing arrived from it
+  // for the third.
+  std::chrono::milliseconds hub_handshake_timeout{std::chrono::seconds{15}};
+  std::chrono::milliseconds hub_keep_alive_interval{std::chrono::seconds{15}};
+  std::chrono::milliseconds hub_client_timeout{std::chrono::seconds{30}};
 
   // The folder the outbox goes to.
   std::filesystem::path effective_log_dir() const;
 };
 
-enum class Command { serve, show_help };
+// What the command line asks for: run the service, show the usage, or manage enrolments (the
+// standing consents that let an account's requests to a device start without asking).
+enum class Command { serve, show_help, enrol, unenrol, list_enrolments };
 
 struct Invocation {
   Command command = Command::serve;
   Settings settings;
+  // The words after an enrolment command: DEVICE-ID EMAIL [PERMISSIONS].
+  std::vector<std::string> operands;
 };
 
 // Thrown for command lines the service refuses; the message names the offending flag.

@@ -116,7 +116,33 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--public-url", "https://corvane.example/"},
                      "--public-url"},
         BadArguments{"PublicUrlNotOnTheWeb", {"--public-url", "ftp://x"}, "--public-url"},
-        BadArguments{"NoDevicesForGuests", {"--guest-device-limit", "0"}, "--guest-device-limit"}),
+        BadArguments{"NoDevicesForGuests", {"--guest-device-limit", "0"}, "--guest-device-limit"},
+        BadArguments{"StunUrlOfATurnServer", {"--stun-url", "turn:127.0.0.1"}, "--stun-url"},
+        BadArguments{"StunUrlWithATransport",
+                     {"--stun-url", "stun:127.0.0.1:3478?transport=udp"},
+                     "--stun-url"},
+        BadArguments{"StunUrlWithoutHost", {"--stun-url", "stun:"}, "--stun-url"},
+        BadArguments{"StunUrlWithSlashes", {"--stun-url", "stun://stun.example"}, "--stun-url"},
+        BadArguments{"TurnUrlOnTheWeb", {"--turn-url", "https://relay.example"}, "--turn-url"},
+        BadArguments{"TurnUrlWithAnUnknownTransport",
+                     {"--turn-url", "turn:relay.example?transport=sctp"},
+                     "--turn-url"},
+        BadArguments{"TurnUrlWithPortZero", {"--turn-url", "turn:relay.example:0"}, "--turn-url"},
+        BadArguments{"TurnUrlWithEmptyPort", {"--turn-url", "turn:relay.example:"}, "--turn-url"},
+        BadArguments{"TurnUrlWithUnclosedIpv6", {"--turn-url", "turn:[::1:3478"}, "--turn-url"},
+        BadArguments{"TurnUrlWithAUser", {"--turn-url", "turn:asha@relay.example"}, "--turn-url"},
+        BadArguments{
+            "TurnUrlWithoutSecret", {"--turn-url", "turn:127.0.0.1:3478"}, "--turn-secret-file"},
+        BadArguments{"TurnSecretFileWithoutName", {"--turn-secret-file", ""}, "--turn-secret-file"},
+        BadArguments{"TurnCredentialsForNoTime",
+                     {"--turn-credential-minutes", "0"},
+                     "--turn-credential-minutes"},
+        BadArguments{"TurnCredentialsForMoreThanAWeek",
+                     {"--turn-credential-minutes", "10081"},
+                     "--turn-credential-minutes"},
+        BadArguments{"UnknownIceTransportPolicy",
+                     {"--ice-transport-policy", "none"},
+                     "--ice-transport-policy"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ServiceFlags, AreReadIntoTheSettings) {
@@ -192,6 +218,65 @@ TEST(InterfaceDirArgument, IsRefusedWhenAFile) {
   const test_support::TemporaryFolder folder;
   const auto file = folder.write_file("index.html", "<!doctype html>").string();
   EXPECT_THROW(parse({"--interface-dir", file}), SettingsError);
+}
+
+TEST(RelayFlags, DefaultToNoServers) {
+  const auto relay = parse({}).settings.relay;
+  EXPECT_TRUE(relay.stun_urls.empty());
+  EXPECT_TRUE(relay.turn_urls.empty());
+  EXPECT_TRUE(relay.turn_secret.empty());
+  EXPECT_EQ(relay.turn_credential_lifetime, std::chrono::minutes{1440});
+  EXPECT_EQ(relay.ice_transport_policy, domain::IceTransportPolicy::all);
+}
+
+TEST(RelayFlags, AreReadIntoTheSettings) {
+  const test_support::TemporaryFolder folder;
+  const auto secret_file = folder.write_file("turn-secret", "s3cret relay key\n").string();
+  const auto relay = parse({"--stun-url", "stun:stun.corvane.example", "--turn-url",
+                            "turn:127.0.0.1:3478?transport=udp", "--stun-url", "stuns:[::1]:5349",
+                            "--turn-url", "turns:relay.corvane.example:443?transport=tcp",
+                            "--turn-url", "turn:[2001:db8::7]", "--turn-secret-file", secret_file,
+                            "--turn-credential-minutes", "10", "--ice-transport-policy", "relay"})
+                         .settings.relay;
+  EXPECT_EQ(relay.stun_urls,
+            (std::vector<std::string>{"stun:stun.corvane.example", "stuns:[::1]:5349"}));
+  EXPECT_EQ(relay.turn_urls,
+            (std::vector<std::string>{"turn:127.0.0.1:3478?transport=udp",
+                                      "turns:relay.corvane.example:443?transport=tcp",
+                                      "turn:[2001:db8::7]"}));
+  EXPECT_EQ(relay.turn_secret, "s3cret relay key");
+  EXPECT_EQ(relay.turn_credential_lifetime, std::chrono::minutes{10});
+  EXPECT_EQ(relay.ice_transport_policy, domain::IceTransportPolicy::relay);
+  EXPECT_EQ(parse({"--ice-transport-policy", "all"}).settings.relay.ice_transport_policy,
+            domain::IceTransportPolicy::all);
+}
+
+TEST(TurnSecretFileArgument, LeavesLineBreaksAtTheEndOut) {
+  const test_support::TemporaryFolder folder;
+  for (const std::string_view content : {"s3cret", "s3cret\n", "s3cret\r\n", "s3cret\n\n"}) {
+    const auto file = folder.write_file("turn-secret", content).string();
+    EXPECT_EQ(parse({"--turn-secret-file", file}).settings.relay.turn_secret, "s3cret") << content;
+  }
+}
+
+TEST(TurnSecretFileArgument, IsRefusedUnlessItHoldsOneLineWithoutTellingIt) {
+  const test_support::TemporaryFolder folder;
+  const auto missing = (folder.path() / "missing").string();
+  const auto directory = folder.path().string();
+  const auto empty = folder.write_file("empty", "").string();
+  const auto blank = folder.write_file("blank", "\n").string();
+  const auto two_lines = folder.write_file("two-lines", "first half\nsecond half\n").string();
+  for (const auto& file : {missing, directory, empty, blank, two_lines}) {
+    try {
+      parse({"--turn-secret-file", file, "--turn-url", "turn:127.0.0.1"});
+      ADD_FAILURE() << file << " was accepted";
+    } catch (const SettingsError& error) {
+      const std::string_view message = error.what();
+      EXPECT_NE(message.find("--turn-secret-file '" + file + "'"), std::string_view::npos)
+          << message;
+      EXPECT_EQ(message.find("half"), std::string_view::npos) << message;
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <boost/beast/core/bind_handler.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
 #include <chrono>
 #include <cstdint>
 #include <string_view>
@@ -68,7 +69,19 @@ void HttpSession::on_read(beast::error_code error, std::size_t) {
     // The connection failed or timed out; there is nobody left to answer.
     return;
   }
+  if (beast::websocket::is_upgrade(parser_->get())) {
+    return on_upgrade_request();
+  }
   do_write(handler_->handle(parser_->get()));
+}
+
+void HttpSession::on_upgrade_request() {
+  auto answer = handler_->upgrade(parser_->get());
+  if (auto* taker = std::get_if<ConnectionTaker>(&answer)) {
+    // The connection leaves this session, which ends when this handler returns.
+    return (*taker)(std::move(stream_), parser_->release());
+  }
+  do_write(std::get<StringResponse>(std::move(answer)));
 }
 
 void HttpSession::do_write(Response response) {

@@ -13,7 +13,8 @@
 
 namespace corvane::service::http {
 
-// One client connection: reads requests one after another and answers each in turn.
+// One client connection: reads requests one after another and answers each in turn, until a
+// WebSocket upgrade request hands the connection over to whoever takes it.
 // Every pending operation holds a shared_ptr to the session, which ends with the last one.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
@@ -24,6 +25,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
  private:
   void do_read();
   void on_read(beast::error_code error, std::size_t bytes_transferred);
+  void on_upgrade_request();
   void do_write(Response response);
   void on_write(bool close, beast::error_code error, std::size_t bytes_transferred);
   void do_close();

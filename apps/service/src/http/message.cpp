@@ -1,6 +1,7 @@
 #include "http/message.hpp"
 
 #include <algorithm>
+#include <boost/algorithm/string/predicate.hpp>
 #include <ranges>
 
 #include "web/percent_decoding.hpp"
@@ -18,7 +19,8 @@ std::optional<std::string> form_decode(std::string_view text) {
 
 std::string_view target_path(std::string_view target) { return target.substr(0, target.find('?')); }
 
-std::optional<std::string> query_parameter(std::string_view target, std::string_view name) {
+std::optional<std::string> query_parameter(std::string_view target, std::string_view name,
+                                           NameCase name_case) {
   const auto question = target.find('?');
   if (question == std::string_view::npos) {
     return std::nullopt;
@@ -27,7 +29,8 @@ std::optional<std::string> query_parameter(std::string_view target, std::string_
     const std::string_view text(pair.begin(), pair.end());
     const auto equals = text.find('=');
     const auto key = form_decode(text.substr(0, equals));
-    if (key == name) {
+    if (key &&
+        (name_case == NameCase::exact ? *key == name : boost::algorithm::iequals(*key, name))) {
       return form_decode(equals == std::string_view::npos ? "" : text.substr(equals + 1));
     }
   }

@@ -21,8 +21,12 @@ using Response = std::variant<StringResponse, FileResponse>;
 // The path of a request target, without its query.
 std::string_view target_path(std::string_view target);
 
+// How the names of query parameters are compared.
+enum class NameCase { exact, ignored };
+
 // The percent-decoded value of the first query parameter called `name` ("+" stands for a space,
 // as forms send it); nothing when the target has no such parameter or its value is malformed.
-std::optional<std::string> query_parameter(std::string_view target, std::string_view name);
+std::optional<std::string> query_parameter(std::string_view target, std::string_view name,
+                                           NameCase name_case = NameCase::exact);
 
 }  // namespace corvane::service::http

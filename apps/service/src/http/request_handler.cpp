@@ -1,16 +1,20 @@
 #include "http/request_handler.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "http/problem.hpp"
 
 namespace corvane::service::http {
 
-RequestHandler::RequestHandler(Router api_router, CorsPolicy cors,
-                               std::optional<StaticFiles> interface_files)
-    : api_router_(std::move(api_router)),
+RequestHandler::RequestHandler(Router router, std::vector<std::string> routed_prefixes,
+                               CorsPolicy cors, std::optional<StaticFiles> interface_files,
+                               UpgradeHandlers upgrades)
+    : router_(std::move(router)),
+      routed_prefixes_(std::move(routed_prefixes)),
       cors_(std::move(cors)),
-      interface_files_(std::move(interface_files)) {}
+      interface_files_(std::move(interface_files)),
+      upgrades_(std::move(upgrades)) {}
 
 Response RequestHandler::handle(const Request& request) const {
   return std::visit(
@@ -26,13 +30,42 @@ Response RequestHandler::handle(const Request& request) const {
       dispatch(request));
 }
 
+UpgradeAnswer RequestHandler::upgrade(const Request& request) const {
+  auto answer = decide_upgrade(request);
+  if (auto* refusal = std::get_if<StringResponse>(&answer)) {
+    refusal->version(request.version());
+    // A client whose upgrade failed does not send another request on the connection.
+    refusal->keep_alive(false);
+  }
+  return answer;
+}
+
+UpgradeAnswer RequestHandler::decide_upgrade(const Request& request) const {
+  const auto handler = upgrades_.find(target_path(request.target()));
+  if (handler == upgrades_.end()) {
+    return make_problem_response(beast::http::status::not_found,
+                                 "No WebSocket is served at this address");
+  }
+  try {
+    return handler->second(request);
+  } catch (const Refusal& refusal) {
+    return make_problem_response(refusal.problem());
+  }
+}
+
+bool RequestHandler::routed(std::string_view path) const {
+  return std::ranges::any_of(routed_prefixes_, [path](std::string_view prefix) {
+    return path.starts_with(prefix) && (path.size() == prefix.size() || path[prefix.size()] == '/');
+  });
+}
+
 Response RequestHandler::dispatch(const Request& request) const {
   const auto path = target_path(request.target());
-  if (path == "/api" || path.starts_with("/api/")) {
+  if (routed(path)) {
     if (auto preflight = cors_.preflight(request)) {
       return std::move(*preflight);
     }
-    auto response = api_router_.route(request);
+    auto response = router_.route(request);
     std::visit([this, &request](auto& message) { cors_.allow(request, message.base()); }, response);
     return response;
   }

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <boost/beast/core/tcp_stream.hpp>
+#include <functional>
+#include <map>
 #include <optional>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "http/cors.hpp"
 #include "http/message.hpp"
@@ -9,21 +15,44 @@
 
 namespace corvane::service::http {
 
-// Sends paths under /api/ to the API router and everything else to the interface files.
+// Takes over the connection of an accepted WebSocket upgrade request.
+using ConnectionTaker = std::move_only_function<void(beast::tcp_stream stream, Request request)>;
+
+// The answer to a WebSocket upgrade request: a refusal sent over HTTP, or who takes it over.
+using UpgradeAnswer = std::variant<StringResponse, ConnectionTaker>;
+
+// Decides on the WebSocket upgrade requests to one path; a Refusal it throws is answered as its
+// problem record.
+using UpgradeHandler = std::function<UpgradeAnswer(const Request& request)>;
+
+// Upgrade handlers by the exact path they serve.
+using UpgradeHandlers = std::map<std::string, UpgradeHandler, std::less<>>;
+
+// Sends paths under the routed prefixes (such as /api) to the router, answering cross-origin
+// requests there, WebSocket upgrade requests to the handler of their path, and everything else
+// to the interface files.
 class RequestHandler {
  public:
-  RequestHandler(Router api_router, CorsPolicy cors, std::optional<StaticFiles> interface_files);
+  RequestHandler(Router router, std::vector<std::string> routed_prefixes, CorsPolicy cors,
+                 std::optional<StaticFiles> interface_files, UpgradeHandlers upgrades = {});
 
   // The response matches the request's HTTP version and keep-alive wish; a HEAD
   // request gets the headers of the corresponding GET without the body.
   Response handle(const Request& request) const;
 
+  // The answer to a WebSocket upgrade request; 404 when no handler serves its path.
+  UpgradeAnswer upgrade(const Request& request) const;
+
  private:
   Response dispatch(const Request& request) const;
+  UpgradeAnswer decide_upgrade(const Request& request) const;
+  bool routed(std::string_view path) const;
 
-  Router api_router_;
+  Router router_;
+  std::vector<std::string> routed_prefixes_;
   CorsPolicy cors_;
   std::optional<StaticFiles> interface_files_;
+  UpgradeHandlers upgrades_;
 };
 
 }  // namespace corvane::service::http

@@ -35,6 +35,7 @@ const std::vector<Endpoint> signed_in_endpoints{
     {verb::post, "/api/v1/devices"},
     {verb::delete_, "/api/v1/devices/some-id"},
     {verb::post, "/api/v1/devices/some-id/heartbeat"},
+    {verb::get, "/api/v1/sessions/ice-servers"},
 };
 
 class AccessTest : public ::testing::Test {

@@ -1,0 +1,133 @@
+#include "hub/hub_endpoints.hpp"
+
+#include <charconv>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "api/authentication.hpp"
+#include "http/json_response.hpp"
+#include "http/problem.hpp"
+#include "hub/hub_connection.hpp"
+
+namespace corvane::service::hub {
+namespace {
+
+using boost::beast::http::field;
+using boost::beast::http::status;
+using boost::beast::http::verb;
+
+// Negotiation version 1 hands out a secret connection token beside the public connection ID;
+// version 0, where the public ID served as the token, is not offered.
+constexpr int negotiate_version = 1;
+
+// Why the negotiation version the client asks for is refused, in the texts clients of the
+// protocol know; nothing when it is served. A newer client is answered with version 1, which
+// it then speaks.
+std::optional<std::string> version_refusal(const http::Request& request) {
+  const auto text =
+      http::query_parameter(request.target(), "negotiateVersion", http::NameCase::ignored);
+  // A client that names no version speaks version 0.
+  int version = 0;
+  if (text) {
+    const auto* end = text->data() + text->size();
+    const auto [stop, error] = std::from_chars(text->data(), end, version);
+    if (text->empty() || error != std::errc{} || stop != end) {
+      return "The client requested an invalid protocol version '" + *text + "'";
+    }
+  }
+  if (version < negotiate_version) {
+    return "The client requested version '" + std::to_string(version) +
+           "', but the server does not support this version.";
+  }
+  return std::nullopt;
+}
+
+http::Response negotiate(const api::ApiContext& context, ConnectionRegistry& registry,
+                         const http::Request& request) {
+  const auto claims = api::authenticate(context, request);
+  // Clients of the protocol read a refused version from a successful answer.
+  if (auto refusal = version_refusal(request)) {
+    return http::make_json_response(status::ok, nlohmann::json{{"error", std::move(*refusal)}});
+  }
+  const auto connection = registry.negotiate(claims.user_id);
+  // Stateful reconnection is declined by leaving out useStatefulReconnect.
+  const nlohmann::json transport{{"transport", "WebSockets"},
+                                 {"transferFormats", nlohmann::json::array({"Text", "Binary"})}};
+  auto response = http::make_json_response(
+      status::ok, nlohmann::json{{"negotiateVersion", negotiate_version},
+                                 {"connectionId", connection.connection_id},
+                                 {"connectionToken", connection.connection_token},
+                                 {"availableTransports", nlohmann::json::array({transport})}});
+  // The token opens the connection, so no cache may keep it.
+  response.set(field::cache_control, "no-store");
+  return response;
+}
+
+// The claims of the upgrade request's token. Browsers cannot set headers on a WebSocket and
+// send the token as the query parameter access_token; other clients send the usual header.
+security::AccessClaims authenticate_upgrade(const api::ApiContext& context,
+                                            const http::Request& request) {
+  const auto query_token =
+      http::query_parameter(request.target(), "access_token", http::NameCase::ignored);
+  if (!query_token || request.find(field::authorization) != request.end()) {
+    return api::authenticate(context, request);
+  }
+  http::Request with_header(request.base());
+  with_header.set(field::authorization, "Bearer " + *query_token);
+  return api::authenticate(context, with_header);
+}
+
+http::Refusal refusal_of(ClaimRefusal refusal) {
+  switch (refusal) {
+    case ClaimRefusal::unknown:
+      return {status::not_found, "This hub connection does not exist. Negotiate a new one."};
+    case ClaimRefusal::taken:
+      return {status::conflict, "This hub connection is open already."};
+    case ClaimRefusal::other_user:
+      break;
+  }
+  return {status::unauthorized, "This hub connection was negotiated by another user."};
+}
+
+}  // namespace
+
+void add_hub_routes(http::Router& router, const api::ApiContext& context,
+                    ConnectionRegistry& registry) {
+  router.add_route(verb::post, std::string(session_hub_path) + "/negotiate",
+                   [&context, &registry](const http::Request& request, const http::PathParameters&)
+                       -> http::Response { return negotiate(context, registry, request); });
+  router.add_route(verb::get, session_hub_path,
+                   [](const http::Request&, const http::PathParameters&) -> http::Response {
+                     throw http::Refusal(status::bad_request,
+                                         "The hub is reached through a WebSocket.");
+                   });
+}
+
+http::UpgradeHandler make_hub_upgrade_handler(const api::ApiContext& context,
+                                              ConnectionRegistry& registry, HubMethods& methods) {
+  return [&context, &registry, &methods](const http::Request& request) -> http::UpgradeAnswer {
+    const auto claims = authenticate_upgrade(context, request);
+    const auto token = http::query_parameter(request.target(), "id", http::NameCase::ignored);
+    if (!token) {
+      throw http::Refusal(status::bad_request, "The hub connection's token is missing.");
+    }
+    auto claim = registry.claim(*token, claims.user_id);
+    if (!claim) {
+      throw refusal_of(claim.error());
+    }
+    const HubTimeouts timeouts{.handshake = context.settings.hub_handshake_timeout,
+                               .keep_alive = context.settings.hub_keep_alive_interval,
+                               .client = context.settings.hub_client_timeout};
+    return http::ConnectionTaker(
+        [claim = std::move(*claim), &methods, timeouts](beast::tcp_stream stream,
+                                                        http::Request upgrade_request) mutable {
+          std::make_shared<HubConnection>(std::move(stream), std::move(claim), methods, timeouts)
+              ->run(upgrade_request);
+        });
+  };
+}
+
+}  // namespace corvane::service::hub

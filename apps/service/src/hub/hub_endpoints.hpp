@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string_view>
+
+#include "api/api_context.hpp"
+#include "http/request_handler.hpp"
+#include "http/router.hpp"
+#include "hub/connection_registry.hpp"
+#include "hub/hub_methods.hpp"
+
+namespace corvane::service::hub {
+
+// The address of the session hub.
+inline constexpr std::string_view session_hub_path = "/hubs/session";
+
+// The hub's HTTP routes: POST /hubs/session/negotiate for a signed-in user, and a plain request
+// for the hub's own address, which is refused since only WebSockets are served there.
+void add_hub_routes(http::Router& router, const api::ApiContext& context,
+                    ConnectionRegistry& registry);
+
+// Takes the WebSocket upgrade requests to the hub's address. `context`, `registry` and `methods`
+// outlive every connection.
+http::UpgradeHandler make_hub_upgrade_handler(const api::ApiContext& context,
+                                              ConnectionRegistry& registry, HubMethods& methods);
+
+}  // namespace corvane::service::hub
