@@ -38,7 +38,13 @@ StringResponse refusal(beast::http::status status, std::string_view title) {
 
 HttpSession::HttpSession(boost::asio::ip::tcp::socket socket,
                          std::shared_ptr<const RequestHandler> handler)
-    : stream_(std::move(socket)), handler_(std::move(handler)) {}
+    : stream_(std::move(socket)), handler_(std::move(handler)) {
+  beast::error_code error;
+  const auto peer = stream_.socket().remote_endpoint(error);
+  if (!error) {
+    client_address_ = peer.address().to_string();
+  }
+}
 
 void HttpSession::run() {
   // The socket's executor is this session's strand; start there so that no handler of
@@ -72,7 +78,7 @@ void HttpSession::on_read(beast::error_code error, std::size_t) {
   if (beast::websocket::is_upgrade(parser_->get())) {
     return on_upgrade_request();
   }
-  do_write(handler_->handle(parser_->get()));
+  do_write(handler_->handle(parser_->get(), client_address_));
 }
 
 void HttpSession::on_upgrade_request() {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "http/message.hpp"
 #include "http/request_handler.hpp"
@@ -33,6 +34,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::shared_ptr<const RequestHandler> handler_;
+  // The peer's IP address, read once: the socket stays connected to the same peer.
+  std::string client_address_;
   // A parser reads a single message, so each request gets a fresh one.
   std::optional<beast::http::request_parser<beast::http::string_body>> parser_;
   // Kept here because the asynchronous write reads from it until it completes.

@@ -16,7 +16,7 @@ RequestHandler::RequestHandler(Router router, std::vector<std::string> routed_pr
       interface_files_(std::move(interface_files)),
       upgrades_(std::move(upgrades)) {}
 
-Response RequestHandler::handle(const Request& request) const {
+Response RequestHandler::handle(const Request& request, std::string client_address) const {
   return std::visit(
       [&request](auto&& response) -> Response {
         response.version(request.version());
@@ -27,7 +27,7 @@ Response RequestHandler::handle(const Request& request) const {
         }
         return std::move(response);
       },
-      dispatch(request));
+      dispatch(request, std::move(client_address)));
 }
 
 UpgradeAnswer RequestHandler::upgrade(const Request& request) const {
@@ -59,13 +59,13 @@ bool RequestHandler::routed(std::string_view path) const {
   });
 }
 
-Response RequestHandler::dispatch(const Request& request) const {
+Response RequestHandler::dispatch(const Request& request, std::string client_address) const {
   const auto path = target_path(request.target());
   if (routed(path)) {
     if (auto preflight = cors_.preflight(request)) {
       return std::move(*preflight);
     }
-    auto response = router_.route(request);
+    auto response = router_.route(request, std::move(client_address));
     std::visit([this, &request](auto& message) { cors_.allow(request, message.base()); }, response);
     return response;
   }

@@ -38,13 +38,15 @@ class RequestHandler {
 
   // The response matches the request's HTTP version and keep-alive wish; a HEAD
   // request gets the headers of the corresponding GET without the body.
-  Response handle(const Request& request) const;
+  // `client_address` is the IP address the request came from, for limits per address; empty
+  // when it did not come over the network.
+  Response handle(const Request& request, std::string client_address = {}) const;
 
   // The answer to a WebSocket upgrade request; 404 when no handler serves its path.
   UpgradeAnswer upgrade(const Request& request) const;
 
  private:
-  Response dispatch(const Request& request) const;
+  Response dispatch(const Request& request, std::string client_address) const;
   UpgradeAnswer decide_upgrade(const Request& request) const;
   bool routed(std::string_view path) const;
 

@@ -473,5 +473,16 @@ TEST_F(SessionsTest, TryingUnknownIdsIsLimited) {
   EXPECT_EQ(ask(viewer_, host_.public_id).result(), status::created);
 }
 
+TEST_F(SessionsTest, UnknownIdsAreCountedPerAddressToo) {
+  // Three viewers on one address use up its thirty tries; a fourth is refused at once.
+  for (int viewer = 0; viewer < 3; ++viewer) {
+    const Party guest{service_.guest(), "", ""};
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      expect_problem(ask(guest, "100000000"), status::not_found);
+    }
+  }
+  expect_problem(ask(Party{service_.guest(), "", ""}, host_.public_id), status::too_many_requests);
+}
+
 }  // namespace
 }  // namespace corvane::service
