@@ -78,7 +78,7 @@ SessionStatus current_status(const store::SessionRow& session, std::int64_t now)
   throw http::Refusal(status::not_found, "There is no such session.");
 }
 
-// The session `path["id"]` when `user_id` may do `action` with it; `nothing_to_do` is left for
+// The session `session_id` when `user_id` may do `action` with it; `nothing_to_do` is left for
 // the caller, every other verdict is refused.
 std::pair<store::SessionRow, Verdict> session_for(store::Connection& connection,
                                                   const std::string& session_id,
