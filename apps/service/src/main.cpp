@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/operator_commands.hpp"
 #include "domain/clock.hpp"
-#include "enrolment_commands.hpp"
 #include "http/listener.hpp"
 #include "server.hpp"
 #include "settings.hpp"
@@ -36,7 +36,7 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   if (invocation.command != Command::serve) {
-    return run_enrolment_command(invocation, std::cout, std::cerr);
+    return commands::run_operator_command(invocation, std::cout, std::cerr);
   }
 
   // Registered before the worker threads exist, so that a signal never meets the

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "api/api_routes.hpp"
+#include "domain/advertisement_rules.hpp"
 #include "domain/session_endings.hpp"
 #include "http/cors.hpp"
 #include "http/request_handler.hpp"
@@ -62,6 +63,9 @@ Server::Server(Settings settings, const domain::Clock& clock)
       io_context_(static_cast<int>(settings_.threads)),
       upkeep_timer_(io_context_),
       listener_(std::make_shared<http::Listener>(io_context_, settings_.listen)) {
+  if (settings_.development && settings_.house_advertisement) {
+    domain::offer_house_advertisement(store_, clock.now());
+  }
   context_.emplace(api::ApiContext{
       .settings = settings_,
       .store = store_,
@@ -83,7 +87,8 @@ Server::Server(Settings settings, const domain::Clock& clock)
                    hub::make_hub_upgrade_handler(*context_, hub_registry_, signal_relay_));
   handler_ = std::make_shared<const http::RequestHandler>(
       std::move(router), std::vector<std::string>{"/api", "/hubs"},
-      http::CorsPolicy(settings_.allowed_origins), std::move(interface_files), std::move(upgrades));
+      http::CorsPolicy(settings_.allowed_origins), std::move(interface_files), std::move(upgrades),
+      api::large_request_bodies());
   listener_->run(handler_);
   schedule_upkeep();
   threads_.reserve(settings_.threads);

@@ -305,14 +305,24 @@ constexpr std::array value_flags{
 struct CommandWord {
   std::string_view word;
   Command command;
-  std::size_t operands;
+  std::size_t fewest_operands;
+  std::size_t most_operands;
   std::string_view usage;
 };
 
 constexpr std::array command_words{
-    CommandWord{"enrol", Command::enrol, 3, "DEVICE-ID EMAIL PERMISSIONS"},
-    CommandWord{"unenrol", Command::unenrol, 2, "DEVICE-ID EMAIL"},
-    CommandWord{"enrolments", Command::list_enrolments, 0, "no operands"},
+    CommandWord{"enrol", Command::enrol, 3, 3, "DEVICE-ID EMAIL PERMISSIONS"},
+    CommandWord{"unenrol", Command::unenrol, 2, 2, "DEVICE-ID EMAIL"},
+    CommandWord{"enrolments", Command::list_enrolments, 0, 0, "no operands"},
+    CommandWord{"advertise", Command::advertise, 3, 5, "TITLE BODY SECONDS [LINK-URL [IMAGE-URL]]"},
+    CommandWord{"advertisements", Command::list_advertisements, 0, 0, "no operands"},
+    CommandWord{"unadvertise", Command::unadvertise, 1, 1, "ADVERTISEMENT-ID"},
+    CommandWord{"staff", Command::add_staff, 1, 1, "EMAIL"},
+    CommandWord{"unstaff", Command::remove_staff, 1, 1, "EMAIL"},
+    CommandWord{"tickets", Command::list_tickets, 0, 0, "no operands"},
+    CommandWord{"ticket", Command::show_ticket, 1, 1, "TICKET-ID"},
+    CommandWord{"reply", Command::reply_to_ticket, 2, 2, "TICKET-ID TEXT"},
+    CommandWord{"close-ticket", Command::close_ticket, 1, 1, "TICKET-ID"},
 };
 
 }  // namespace
@@ -339,6 +349,10 @@ Invocation parse_arguments(std::span<const std::string_view> arguments) {
       invocation.settings.development = true;
       continue;
     }
+    if (*argument == "--no-house-advertisement") {
+      invocation.settings.house_advertisement = false;
+      continue;
+    }
     if (command != command_words.end() && !argument->starts_with("--")) {
       invocation.operands.emplace_back(*argument);
       continue;
@@ -352,7 +366,8 @@ Invocation parse_arguments(std::span<const std::string_view> arguments) {
     }
     flag->apply(invocation.settings, *argument);
   }
-  if (command != command_words.end() && invocation.operands.size() != command->operands) {
+  if (command != command_words.end() && (invocation.operands.size() < command->fewest_operands ||
+                                         invocation.operands.size() > command->most_operands)) {
     throw SettingsError(std::string(command->word) + " takes " + std::string(command->usage));
   }
   if (!invocation.settings.relay.turn_urls.empty() &&
@@ -369,10 +384,18 @@ std::string_view usage() {
          "       corvane-service enrol DEVICE-ID EMAIL PERMISSIONS [--database FILE]\n"
          "       corvane-service unenrol DEVICE-ID EMAIL [--database FILE]\n"
          "       corvane-service enrolments [--database FILE]\n"
+         "       corvane-service advertise TITLE BODY SECONDS [LINK-URL [IMAGE-URL]]\n"
+         "       corvane-service advertisements | unadvertise ADVERTISEMENT-ID\n"
+         "       corvane-service staff EMAIL | unstaff EMAIL\n"
+         "       corvane-service tickets | ticket TICKET-ID | close-ticket TICKET-ID\n"
+         "       corvane-service reply TICKET-ID TEXT\n"
          "\n"
-         "Runs the local Corvane service. An enrolment lets the account EMAIL connect to the\n"
-         "device DEVICE-ID without asking its owner, with PERMISSIONS granted (a list such as\n"
-         "\"ScreenView, Mouse, Keyboard\", within what each request asks for).\n"
+         "Runs the local Corvane service, or changes its database (--database FILE). An\n"
+         "enrolment lets the account EMAIL connect to the device DEVICE-ID without asking its\n"
+         "owner, with PERMISSIONS granted (a list such as \"ScreenView, Mouse, Keyboard\", within\n"
+         "what each request asks for). Guests see advertisements as a banner and as a break of\n"
+         "SECONDS before each connection. Staff accounts may read every support conversation;\n"
+         "a reply from the command line is signed \"Support team\".\n"
          "\n"
          "  --listen HOST:PORT          address to listen on (default 127.0.0.1:5080; port 0 "
          "picks\n"
@@ -410,6 +433,7 @@ std::string_view usage() {
          "  --turn-credential-minutes N lifetime of a TURN credential (default 1440)\n"
          "  --ice-transport-policy P    all (default) or relay: peers connect only through TURN\n"
          "  --development               open the development endpoints under /api/v1/dev/\n"
+         "  --no-house-advertisement    in development mode, show no house advertisement\n"
          "  --help                      show this help\n";
 }
 

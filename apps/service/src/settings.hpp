@@ -35,8 +35,12 @@ struct Settings {
   std::optional<std::filesystem::path> signing_key_file;
   // The newest published version of the application, by platform.
   std::map<std::string, std::string, std::less<>> latest_versions;
-  // Opens the development endpoints (the outbox of account e-mails).
+  // Opens the development endpoints (the outbox of account e-mails, adding notifications,
+  // advertisements and support replies).
   bool development = false;
+  // In development mode, offer a house advertisement while no other exists, so that the
+  // advertisement banner and breaks can be seen without setting anything up.
+  bool house_advertisement = true;
   std::vector<std::string> allowed_origins{"https://corvane.localhost", "http://localhost:5080"};
   unsigned guest_device_limit = 1;
   unsigned account_device_limit = 20;
@@ -57,14 +61,30 @@ struct Settings {
   std::filesystem::path effective_log_dir() const;
 };
 
-// What the command line asks for: run the service, show the usage, or manage enrolments (the
-// standing consents that let an account's requests to a device start without asking).
-enum class Command { serve, show_help, enrol, unenrol, list_enrolments };
+// What the command line asks for: run the service, show the usage, or one of the operator's
+// commands on the database: enrolments (the standing consents that let an account's requests
+// to a device start without asking), advertisements, staff accounts and support conversations.
+enum class Command {
+  serve,
+  show_help,
+  enrol,
+  unenrol,
+  list_enrolments,
+  advertise,
+  list_advertisements,
+  unadvertise,
+  add_staff,
+  remove_staff,
+  list_tickets,
+  show_ticket,
+  reply_to_ticket,
+  close_ticket,
+};
 
 struct Invocation {
   Command command = Command::serve;
   Settings settings;
-  // The words after an enrolment command: DEVICE-ID EMAIL [PERMISSIONS].
+  // The words after an operator's command, such as DEVICE-ID EMAIL PERMISSIONS after `enrol`.
   std::vector<std::string> operands;
 };
 

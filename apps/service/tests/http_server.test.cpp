@@ -184,10 +184,29 @@ TEST_F(HttpServerTest, ConnectionIsKeptAliveUntilTheClientCloses) {
 }
 
 TEST_F(HttpServerTest, OversizedBodyIsRefusedAndTheConnectionClosed) {
+  // The announced length alone is refused, before any of the body is sent; only a new support
+  // ticket, which may carry a picture, takes more than 1 MiB.
+  for (const auto* head :
+       {"POST /api/v1/health HTTP/1.1\r\nContent-Length: 1048577\r\n",
+        "POST /api/v1/devices HTTP/1.1\r\nContent-Length: 8388608\r\n",
+        "POST /api/v1/support/tickets HTTP/1.1\r\nContent-Length: 8388609\r\n"}) {
+    SCOPED_TRACE(head);
+    auto client = connect();
+    client.send_raw(std::string(head) + "Host: 127.0.0.1\r\n\r\n");
+    expect_problem(client.receive(), status::payload_too_large);
+    EXPECT_TRUE(client.closed_by_server());
+  }
+}
+
+TEST_F(HttpServerTest, AChunkedBodyIsRefusedOnceItPassesTheLimit) {
   auto client = connect();
-  // The announced length alone is refused, before any of the body is sent.
+  const std::string chunk(512 * 1024, 'x');
   client.send_raw(
-      "POST /api/v1/health HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1048577\r\n\r\n");
+      "POST /api/v1/health HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+      "Transfer-Encoding: chunked\r\n\r\n");
+  for (int index = 0; index < 3; ++index) {
+    client.send_raw("80000\r\n" + chunk + "\r\n");
+  }
   expect_problem(client.receive(), status::payload_too_large);
   EXPECT_TRUE(client.closed_by_server());
 }

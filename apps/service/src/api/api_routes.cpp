@@ -19,10 +19,22 @@ http::Router make_api_router(const ApiContext& context) {
   add_devices_routes(router, context);
   add_sessions_routes(router, context);
   add_peer_configuration_routes(router, context);
+  add_contacts_routes(router, context);
+  add_blocks_routes(router, context);
+  add_notifications_routes(router, context);
+  add_usage_routes(router, context);
+  add_advertisements_routes(router, context);
+  add_support_routes(router, context);
   if (context.settings.development) {
     add_development_routes(router, context);
   }
   return router;
+}
+
+http::LargeBodies large_request_bodies() {
+  // A new support ticket may carry a picture of 5 MB, which base64 makes 6.7 MB.
+  constexpr std::uint64_t ticket_with_picture = 8 * 1024 * 1024;
+  return {{"/api/v1/support/tickets", ticket_with_picture}};
 }
 
 }  // namespace corvane::service::api

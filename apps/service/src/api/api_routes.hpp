@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/api_context.hpp"
+#include "http/request_handler.hpp"
 #include "http/router.hpp"
 
 namespace corvane::service::api {
@@ -16,6 +17,9 @@ void add_endpoint(http::Router& router, const ApiContext& context, boost::beast:
 // Every endpoint under /api/v1; the development group only when the settings open it.
 http::Router make_api_router(const ApiContext& context);
 
+// The endpoints that take bodies beyond the usual limit.
+http::LargeBodies large_request_bodies();
+
 // One resource group each.
 void add_meta_routes(http::Router& router, const ApiContext& context);
 void add_auth_routes(http::Router& router, const ApiContext& context);
@@ -23,6 +27,12 @@ void add_users_routes(http::Router& router, const ApiContext& context);
 void add_devices_routes(http::Router& router, const ApiContext& context);
 void add_sessions_routes(http::Router& router, const ApiContext& context);
 void add_peer_configuration_routes(http::Router& router, const ApiContext& context);
+void add_contacts_routes(http::Router& router, const ApiContext& context);
+void add_blocks_routes(http::Router& router, const ApiContext& context);
+void add_notifications_routes(http::Router& router, const ApiContext& context);
+void add_usage_routes(http::Router& router, const ApiContext& context);
+void add_advertisements_routes(http::Router& router, const ApiContext& context);
+void add_support_routes(http::Router& router, const ApiContext& context);
 void add_development_routes(http::Router& router, const ApiContext& context);
 
 }  // namespace corvane::service::api

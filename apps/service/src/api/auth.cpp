@@ -5,6 +5,7 @@
 #include "api/api_routes.hpp"
 #include "api/records.hpp"
 #include "api/request_body.hpp"
+#include "domain/notices.hpp"
 #include "http/json_response.hpp"
 #include "http/problem.hpp"
 #include "security/account_rules.hpp"
@@ -98,6 +99,12 @@ http::Response login(const ApiContext& context, const http::Request& request,
     }
     if (user->mfa_secret) {
       check_second_factor(context, connection, *user, mfa_code);
+    }
+    // Another sign-in still alive may mean someone else knows the password.
+    const auto now = context.clock.now();
+    if (store::refresh_tokens::any_live_of_user(connection, user->id,
+                                                domain::unix_milliseconds(now))) {
+      domain::notify(connection, user->id, domain::new_sign_in_notice(now), now);
     }
     return context.tokens.sign_in(connection, *user);
   });

@@ -10,6 +10,7 @@
 #include "api/paging.hpp"
 #include "api/records.hpp"
 #include "api/request_body.hpp"
+#include "domain/notices.hpp"
 #include "domain/session_endings.hpp"
 #include "http/json_response.hpp"
 #include "http/problem.hpp"
@@ -119,11 +120,13 @@ http::Response remove(const ApiContext& context, const http::Request& request,
     if (!device) {
       refuse_unknown_device();
     }
+    const auto now = context.clock.now();
     domain::EventBatch events;
     domain::end_sessions_of_device(connection, device->public_id,
-                                   domain::end_reasons::device_removed, context.clock.now(),
-                                   events);
+                                   domain::end_reasons::device_removed, now, events);
     store::devices::remove(connection, device->id, claims.user_id);
+    domain::notify(connection, claims.user_id,
+                   domain::device_removed_notice(device->name, device->public_id), now);
     return events;
   });
   ended.send(context.events);

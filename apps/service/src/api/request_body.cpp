@@ -4,6 +4,7 @@
 #include <boost/algorithm/string/trim.hpp>
 
 #include "http/problem.hpp"
+#include "security/account_rules.hpp"
 
 namespace corvane::service::api {
 namespace {
@@ -54,6 +55,24 @@ std::optional<std::string> RequestBody::optional_text(std::string_view field) co
     refuse("The field '" + std::string(field) + "' must be a text.");
   }
   return found->get<std::string>();
+}
+
+std::optional<std::int64_t> RequestBody::whole_number(std::string_view field) const {
+  const auto found = record_.find(field);
+  if (found == record_.end() || !found->is_number_integer()) {
+    return std::nullopt;
+  }
+  return found->get<std::int64_t>();
+}
+
+std::string RequestBody::limited_text(std::string_view field, std::size_t longest) const {
+  auto value = text(field);
+  const auto length = security::character_count(value);
+  if (!length || boost::algorithm::trim_copy(value).empty() || *length > longest) {
+    refuse("The field '" + std::string(field) + "' must be a text of 1 to " +
+           std::to_string(longest) + " characters.");
+  }
+  return value;
 }
 
 }  // namespace corvane::service::api

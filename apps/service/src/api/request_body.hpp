@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -22,6 +24,10 @@ class RequestBody {
   std::string text(std::string_view field) const;
   // A field that may be absent or null, and otherwise is a text.
   std::optional<std::string> optional_text(std::string_view field) const;
+  // A field that holds a whole number; nothing when it is absent or anything else.
+  std::optional<std::int64_t> whole_number(std::string_view field) const;
+  // A required text that is not blank and holds at most `longest` characters; answered as sent.
+  std::string limited_text(std::string_view field, std::size_t longest) const;
 
  private:
   nlohmann::json record_;

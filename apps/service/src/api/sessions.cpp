@@ -12,6 +12,7 @@
 #include "api/request_body.hpp"
 #include "domain/permissions.hpp"
 #include "domain/plans.hpp"
+#include "domain/public_ids.hpp"
 #include "domain/session_endings.hpp"
 #include "domain/session_rules.hpp"
 #include "domain/tokens.hpp"
@@ -40,16 +41,6 @@ std::int64_t milliseconds_of(domain::TimePoint time) { return domain::unix_milli
 
 std::int64_t whole_seconds(std::chrono::milliseconds duration) {
   return static_cast<std::int64_t>(std::ceil(static_cast<double>(duration.count()) / 1000));
-}
-
-bool is_public_id(std::string_view text) {
-  return text.size() == 9 && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// "123 456 789", as people read device IDs.
-std::string spaced_public_id(std::string_view id) {
-  return std::string(id.substr(0, 3)) + ' ' + std::string(id.substr(3, 3)) + ' ' +
-         std::string(id.substr(6));
 }
 
 domain::PermissionSet read_permissions(const RequestBody& body) {
@@ -197,7 +188,7 @@ Creation create_session(const ApiContext& context, store::Connection& connection
   if (!device) {
     return http::Problem{.status = status::not_found,
                          .title = "No computer has the ID " +
-                                  spaced_public_id(asked.device_public_id) +
+                                  domain::spaced_public_id(asked.device_public_id) +
                                   ". Check the number and try again."};
   }
   if (store::blocks::is_blocked(connection, device->user_id, viewer.id)) {
@@ -292,7 +283,7 @@ http::Response create(const ApiContext& context, const http::Request& request,
                      .requested = read_permissions(body),
                      .ad_impression_id = body.optional_text("adImpressionId"),
                      .wait_ticket_id = body.optional_text("waitTicketId")};
-  if (!is_public_id(asked.device_public_id)) {
+  if (!domain::is_public_id(asked.device_public_id)) {
     throw http::Refusal(status::bad_request,
                         "The field 'devicePublicId' must be a device ID of nine digits.");
   }

@@ -24,7 +24,7 @@ TokenIssuer::TokenIssuer(std::string signing_key, const Clock& clock,
       refresh_lifetime_(refresh_lifetime) {}
 
 TokenPair TokenIssuer::sign_in(store::Connection& connection, const store::UserRow& user) const {
-  return issue(connection, user, new_identifier());
+  return issue(connection, user, new_identifier(), user.is_guest);
 }
 
 std::expected<TokenPair, RefreshRefusal> TokenIssuer::refresh(
@@ -44,7 +44,7 @@ std::expected<TokenPair, RefreshRefusal> TokenIssuer::refresh(
     return std::unexpected(RefreshRefusal::expired);
   }
   store::refresh_tokens::mark_rotated(connection, digest);
-  return issue(connection, *user, token->family);
+  return issue(connection, *user, token->family, token->from_guest);
 }
 
 void TokenIssuer::sign_out(store::Connection& connection, std::string_view refresh_token) const {
@@ -59,7 +59,7 @@ std::expected<security::AccessClaims, security::TokenError> TokenIssuer::verify(
 }
 
 TokenPair TokenIssuer::issue(store::Connection& connection, const store::UserRow& user,
-                             const std::string& family) const {
+                             const std::string& family, bool from_guest) const {
   const auto now = clock_.now();
   const auto access_expires_at = now + access_lifetime_;
   const security::AccessClaims claims{.user_id = user.id,
@@ -73,7 +73,8 @@ TokenPair TokenIssuer::issue(store::Connection& connection, const store::UserRow
       connection, store::RefreshTokenRow{.token_hash = token_digest(refresh_token),
                                          .family = family,
                                          .user_id = user.id,
-                                         .expires_at = unix_milliseconds(now + refresh_lifetime_)});
+                                         .expires_at = unix_milliseconds(now + refresh_lifetime_),
+                                         .from_guest = from_guest});
   return TokenPair{.access_token = security::sign_access_token(claims, signing_key_),
                    .refresh_token = std::move(refresh_token),
                    .access_token_expires_at = access_expires_at};

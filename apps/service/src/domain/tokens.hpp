@@ -53,8 +53,9 @@ class TokenIssuer {
       std::string_view access_token) const;
 
  private:
+  // Adds a token to `family`, which began while the user was a guest when `from_guest`.
   TokenPair issue(store::Connection& connection, const store::UserRow& user,
-                  const std::string& family) const;
+                  const std::string& family, bool from_guest) const;
 
   std::string signing_key_;
   const Clock& clock_;

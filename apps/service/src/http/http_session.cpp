@@ -16,7 +16,6 @@
 namespace corvane::service::http {
 namespace {
 
-constexpr std::uint64_t body_limit = 1024 * 1024;
 // Bounds how long a client may take to send a request or accept a response, and how
 // long an idle keep-alive connection stays open.
 constexpr std::chrono::seconds io_timeout{30};
@@ -55,8 +54,26 @@ void HttpSession::run() {
 
 void HttpSession::do_read() {
   parser_.emplace();
-  parser_->body_limit(body_limit);
+  // The parser measures a declared Content-Length against its limit as soon as it reads the
+  // header, before the path is known; the path's own limit is applied in on_header.
+  parser_->body_limit(handler_->largest_body_limit());
   stream_.expires_after(io_timeout);
+  beast::http::async_read_header(
+      stream_, buffer_, *parser_,
+      beast::bind_front_handler(&HttpSession::on_header, shared_from_this()));
+}
+
+void HttpSession::on_header(beast::error_code error, std::size_t) {
+  if (error) {
+    return on_read(error, 0);
+  }
+  // The path decides how large a body may be: a declared length is checked here, a chunked body
+  // as it arrives.
+  const auto limit = handler_->body_limit(parser_->get().target());
+  if (parser_->content_length().value_or(0) > limit) {
+    return on_read(beast::http::error::body_limit, 0);
+  }
+  parser_->body_limit(limit);
   beast::http::async_read(stream_, buffer_, *parser_,
                           beast::bind_front_handler(&HttpSession::on_read, shared_from_this()));
 }

@@ -25,6 +25,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
  private:
   void do_read();
+  void on_header(beast::error_code error, std::size_t bytes_transferred);
   void on_read(beast::error_code error, std::size_t bytes_transferred);
   void on_upgrade_request();
   void do_write(Response response);

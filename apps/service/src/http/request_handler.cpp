@@ -9,12 +9,32 @@ namespace corvane::service::http {
 
 RequestHandler::RequestHandler(Router router, std::vector<std::string> routed_prefixes,
                                CorsPolicy cors, std::optional<StaticFiles> interface_files,
-                               UpgradeHandlers upgrades)
+                               UpgradeHandlers upgrades, LargeBodies large_bodies)
     : router_(std::move(router)),
       routed_prefixes_(std::move(routed_prefixes)),
       cors_(std::move(cors)),
       interface_files_(std::move(interface_files)),
-      upgrades_(std::move(upgrades)) {}
+      upgrades_(std::move(upgrades)),
+      large_bodies_(std::move(large_bodies)) {}
+
+namespace {
+
+constexpr std::uint64_t usual_body_limit = 1024 * 1024;
+
+}  // namespace
+
+std::uint64_t RequestHandler::body_limit(std::string_view target) const {
+  const auto found = large_bodies_.find(target_path(target));
+  return found == large_bodies_.end() ? usual_body_limit : found->second;
+}
+
+std::uint64_t RequestHandler::largest_body_limit() const {
+  auto largest = usual_body_limit;
+  for (const auto& [path, limit] : large_bodies_) {
+    largest = std::max(largest, limit);
+  }
+  return largest;
+}
 
 Response RequestHandler::handle(const Request& request, std::string client_address) const {
   return std::visit(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/beast/core/tcp_stream.hpp>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -28,13 +29,22 @@ using UpgradeHandler = std::function<UpgradeAnswer(const Request& request)>;
 // Upgrade handlers by the exact path they serve.
 using UpgradeHandlers = std::map<std::string, UpgradeHandler, std::less<>>;
 
+// The request bodies allowed beyond the usual 1 MiB, by the exact path that takes them.
+using LargeBodies = std::map<std::string, std::uint64_t, std::less<>>;
+
 // Sends paths under the routed prefixes (such as /api) to the router, answering cross-origin
 // requests there, WebSocket upgrade requests to the handler of their path, and everything else
 // to the interface files.
 class RequestHandler {
  public:
   RequestHandler(Router router, std::vector<std::string> routed_prefixes, CorsPolicy cors,
-                 std::optional<StaticFiles> interface_files, UpgradeHandlers upgrades = {});
+                 std::optional<StaticFiles> interface_files, UpgradeHandlers upgrades = {},
+                 LargeBodies large_bodies = {});
+
+  // The largest body a request to `target` may carry; checked once its header has arrived.
+  std::uint64_t body_limit(std::string_view target) const;
+  // The largest body any request may carry, which holds until the header names the path.
+  std::uint64_t largest_body_limit() const;
 
   // The response matches the request's HTTP version and keep-alive wish; a HEAD
   // request gets the headers of the corresponding GET without the body.
@@ -55,6 +65,7 @@ class RequestHandler {
   CorsPolicy cors_;
   std::optional<StaticFiles> interface_files_;
   UpgradeHandlers upgrades_;
+  LargeBodies large_bodies_;
 };
 
 }  // namespace corvane::service::http

@@ -87,6 +87,16 @@ std::string base64_encode(std::string_view bytes) {
   return text;
 }
 
+std::optional<std::string> base64_decode(std::string_view text) {
+  if (text.size() % 4 != 0) {
+    return std::nullopt;
+  }
+  // One or two "=" fill the last group; the digits before them must then leave zero bits over,
+  // which decode checks, and a third "=" is no character of the alphabet.
+  const auto padding = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
+  return decode(text.substr(0, text.size() - padding), base64);
+}
+
 std::string base64url_encode(std::string_view bytes) { return encode(bytes, base64url); }
 
 std::optional<std::string> base64url_decode(std::string_view text) {

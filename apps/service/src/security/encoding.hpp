@@ -16,6 +16,10 @@ std::optional<std::string> base64url_decode(std::string_view text);
 // Encodes bytes in the standard base64 alphabet, padded with "=" to whole groups of four.
 std::string base64_encode(std::string_view bytes);
 
+// Decodes padded standard base64 with the same strictness: whole groups of four, "=" only as
+// the padding of the last group, no white space.
+std::optional<std::string> base64_decode(std::string_view text);
+
 // Encodes bytes in the upper-case base32 alphabet, without padding.
 std::string base32_encode(std::string_view bytes);
 

@@ -19,6 +19,11 @@ class StoreError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Bytes bound as a BLOB, not as text: a picture is no UTF-8.
+struct Blob {
+  std::string_view bytes;
+};
+
 // One prepared statement. Values are bound by position (1-based) and always as parameters, so
 // nothing a client sends ever becomes part of SQL text.
 class Statement {
@@ -42,6 +47,8 @@ class Statement {
   std::string text(int column) const;
   std::optional<std::string> optional_text(int column) const;
   std::optional<std::int64_t> optional_integer(int column) const;
+  // The bytes of a BLOB column.
+  std::string blob(int column) const;
 
   // Clears the bindings and rewinds, so the statement can run again.
   void reset();
@@ -53,6 +60,7 @@ class Statement {
   void bind_one(int index, std::string_view value);
   void bind_one(int index, const std::string& value) { bind_one(index, std::string_view(value)); }
   void bind_one(int index, const char* value) { bind_one(index, std::string_view(value)); }
+  void bind_one(int index, Blob value);
   void bind_one(int index, std::nullopt_t);
   template <typename Value>
   void bind_one(int index, const std::optional<Value>& value) {

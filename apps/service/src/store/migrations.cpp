@@ -125,6 +125,67 @@ CREATE TABLE ad_impressions (
 );
 CREATE INDEX ad_impressions_by_user ON ad_impressions (user_id);
 )sql",
+    // A user's own records: the address book, notifications, support conversations with their
+    // pictures, and abuse reports. Staff accounts may read every support conversation. A sign-in
+    // family remembers whether it began while its user was a guest.
+    R"sql(
+ALTER TABLE users ADD COLUMN is_staff INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE refresh_tokens ADD COLUMN from_guest INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX blocks_by_owner ON blocks (owner_user_id, created_at);
+CREATE TABLE contacts (
+  id               TEXT PRIMARY KEY,
+  user_id          TEXT NOT NULL REFERENCES users (id) ON DELETE CASCADE,
+  name             TEXT NOT NULL,
+  device_public_id TEXT NOT NULL,
+  created_at       INTEGER NOT NULL
+);
+CREATE INDEX contacts_by_user ON contacts (user_id, created_at);
+CREATE TABLE notifications (
+  id         TEXT PRIMARY KEY,
+  user_id    TEXT NOT NULL REFERENCES users (id) ON DELETE CASCADE,
+  title      TEXT NOT NULL,
+  body       TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  read_at    INTEGER
+);
+CREATE INDEX notifications_by_user ON notifications (user_id, created_at);
+CREATE TABLE support_tickets (
+  id           TEXT PRIMARY KEY,
+  user_id      TEXT NOT NULL REFERENCES users (id) ON DELETE CASCADE,
+  subject      TEXT NOT NULL,
+  type         TEXT NOT NULL CHECK (type IN ('bug', 'improvement', 'question')),
+  status       TEXT NOT NULL,
+  user_unread  INTEGER NOT NULL DEFAULT 0,
+  staff_unread INTEGER NOT NULL DEFAULT 1,
+  created_at   INTEGER NOT NULL,
+  updated_at   INTEGER NOT NULL
+);
+CREATE INDEX support_tickets_by_user ON support_tickets (user_id, updated_at);
+CREATE INDEX support_tickets_by_update ON support_tickets (updated_at);
+CREATE TABLE support_attachments (
+  id         TEXT PRIMARY KEY,
+  ticket_id  TEXT NOT NULL REFERENCES support_tickets (id) ON DELETE CASCADE,
+  content    BLOB NOT NULL,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX support_attachments_by_ticket ON support_attachments (ticket_id);
+CREATE TABLE support_messages (
+  id            TEXT PRIMARY KEY,
+  ticket_id     TEXT NOT NULL REFERENCES support_tickets (id) ON DELETE CASCADE,
+  from_staff    INTEGER NOT NULL,
+  author        TEXT NOT NULL,
+  body          TEXT NOT NULL,
+  attachment_id TEXT REFERENCES support_attachments (id) ON DELETE SET NULL,
+  created_at    INTEGER NOT NULL
+);
+CREATE INDEX support_messages_by_ticket ON support_messages (ticket_id, created_at);
+CREATE TABLE abuse_reports (
+  id          TEXT PRIMARY KEY,
+  user_id     TEXT NOT NULL REFERENCES users (id) ON DELETE CASCADE,
+  description TEXT NOT NULL,
+  created_at  INTEGER NOT NULL
+);
+)sql",
 };
 
 }  // namespace

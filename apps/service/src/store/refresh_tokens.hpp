@@ -17,12 +17,17 @@ struct RefreshTokenRow {
   std::string user_id;
   std::int64_t expires_at = 0;
   bool rotated = false;
+  // The family began while its user was a guest; an upgraded guest keeps it on that computer.
+  bool from_guest = false;
 };
 
 namespace refresh_tokens {
 
 void insert(Connection& connection, const RefreshTokenRow& token);
 std::optional<RefreshTokenRow> find(Connection& connection, std::string_view token_hash);
+// Whether the user holds a sign-in begun with the account's password (not as a guest) that can
+// still be refreshed at `now`.
+bool any_live_of_user(Connection& connection, std::string_view user_id, std::int64_t now);
 void mark_rotated(Connection& connection, std::string_view token_hash);
 void delete_family(Connection& connection, std::string_view family);
 // Forgets every token that has lapsed by `now`: kept rotated tokens pile up otherwise.

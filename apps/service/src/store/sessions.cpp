@@ -172,7 +172,7 @@ DayUsage day_usage(Connection& connection, std::string_view viewer_user_id, std:
   auto& count = connection
                     .prepare(
                         "SELECT count(*) FROM sessions WHERE viewer_user_id = ?1 AND "
-                        "created_at >= ?2")
+                        "started_at >= ?2")
                     .bind(viewer_user_id, day_start);
   count.step();
   usage.sessions = count.integer(0);

@@ -43,8 +43,8 @@ struct RecentDeviceRow {
   std::int64_t last_at = 0;
 };
 
-// What a viewer used on one day: the sessions asked for, the milliseconds of session time and
-// the distinct devices connected to or waiting for an answer.
+// What a viewer used on one day: the sessions that started, the milliseconds of session time
+// and the distinct devices connected to or waiting for an answer.
 struct DayUsage {
   std::int64_t sessions = 0;
   std::int64_t milliseconds = 0;

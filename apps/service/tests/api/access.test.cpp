@@ -36,6 +36,23 @@ const std::vector<Endpoint> signed_in_endpoints{
     {verb::delete_, "/api/v1/devices/some-id"},
     {verb::post, "/api/v1/devices/some-id/heartbeat"},
     {verb::get, "/api/v1/sessions/ice-servers"},
+    {verb::get, "/api/v1/contacts"},
+    {verb::post, "/api/v1/contacts"},
+    {verb::delete_, "/api/v1/contacts/some-id"},
+    {verb::get, "/api/v1/blocks"},
+    {verb::delete_, "/api/v1/blocks/some-id"},
+    {verb::get, "/api/v1/notifications?page=1"},
+    {verb::post, "/api/v1/notifications/some-id/read"},
+    {verb::get, "/api/v1/usage/me"},
+    {verb::get, "/api/v1/advertisements/banner"},
+    {verb::get, "/api/v1/advertisements/next"},
+    {verb::post, "/api/v1/advertisements/impressions/some-id/complete"},
+    {verb::get, "/api/v1/support/tickets"},
+    {verb::post, "/api/v1/support/tickets"},
+    {verb::get, "/api/v1/support/tickets/some-id"},
+    {verb::post, "/api/v1/support/tickets/some-id/messages"},
+    {verb::get, "/api/v1/support/attachments/some-id"},
+    {verb::post, "/api/v1/support/abuse-reports"},
 };
 
 class AccessTest : public ::testing::Test {

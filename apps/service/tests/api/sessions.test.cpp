@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "commands/operator_commands.hpp"
 #include "domain/clock.hpp"
-#include "enrolment_commands.hpp"
 #include "store/advertisements.hpp"
 #include "test_service.hpp"
 
@@ -21,25 +21,16 @@ using boost::beast::http::verb;
 using nlohmann::json;
 using test_support::expect_problem;
 using test_support::json_of;
+using test_support::Party;
 using test_support::SignedIn;
 using test_support::TestService;
-
-// A user with a registered computer.
-struct Party {
-  SignedIn user;
-  std::string device_id;
-  std::string public_id;
-};
 
 class SessionsTest : public ::testing::Test {
  protected:
   explicit SessionsTest(const std::function<void(Settings&)>& adjust = {}) : service_(adjust) {}
 
   Party with_device(SignedIn user, std::string_view name) {
-    const auto device =
-        json_of(service_.call(verb::post, "/api/v1/devices",
-                              json{{"name", name}, {"platform", "windows"}}, user.access_token));
-    return {std::move(user), device.at("id"), device.at("publicId")};
+    return service_.with_device(std::move(user), name);
   }
 
   test_support::ClientResponse ask(const Party& viewer, std::string_view public_id,
@@ -347,7 +338,7 @@ TEST_F(SessionsTest, AnEnrolledAccountStartsAtOnceWithinWhatItAsks) {
     arguments.push_back(database);
     std::ostringstream out;
     std::ostringstream error;
-    const int status = run_enrolment_command(parse_arguments(arguments), out, error);
+    const int status = commands::run_operator_command(parse_arguments(arguments), out, error);
     return std::tuple(status, out.str(), error.str());
   };
   EXPECT_EQ(run({"enrol", host_.public_id, "Viewer@Example.com", "ScreenView, Mouse, Keyboard"}),

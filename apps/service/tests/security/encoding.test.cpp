@@ -33,6 +33,7 @@ TEST(Encoding, MatchesTheStandardVectors) {
   for (const auto& [bytes, base64, base64url, base32] : encodings) {
     SCOPED_TRACE(base64url);
     EXPECT_EQ(base64_encode(bytes), base64);
+    EXPECT_EQ(base64_decode(base64), bytes);
     EXPECT_EQ(base64url_encode(bytes), base64url);
     EXPECT_EQ(base64url_decode(base64url), bytes);
     EXPECT_EQ(base32_encode(bytes), base32);
@@ -45,6 +46,7 @@ TEST(Encoding, RoundTripsEveryByteAtEveryLength) {
   for (int value = 0; value < 256; ++value) {
     bytes += static_cast<char>(value);
     SCOPED_TRACE(bytes.size());
+    EXPECT_EQ(base64_decode(base64_encode(bytes)), bytes);
     EXPECT_EQ(base64url_decode(base64url_encode(bytes)), bytes);
     EXPECT_EQ(base32_decode(base32_encode(bytes)), bytes);
   }
@@ -73,6 +75,28 @@ TEST(Encoding, Base64urlRefusesAllButTheOneTextOfSomeBytes) {
            "Zm9v.",   // a character outside the alphabet
        }) {
     EXPECT_EQ(base64url_decode(text), std::nullopt) << text;
+  }
+}
+
+TEST(Encoding, Base64RefusesAllButTheOneTextOfSomeBytes) {
+  for (const std::string_view text : {
+           "Zg",         // no padding
+           "Zm8",        // no padding
+           "Zg=",        // partial padding
+           "Z===",       // three padding characters
+           "====",       // padding alone
+           "Zm9vY===",   // a group of one character
+           "Zm9vY",      // a length of 4n+1
+           "Zh==",       // non-zero trailing bits ("Zg==" is the text of "f")
+           "Zm9=",       // non-zero trailing bits ("Zm8=" is the text of "fo")
+           "Zg==Zm9v",   // padding before the end
+           "Z=g=",       // padding inside the group
+           "-_-_",       // base64url, not standard
+           "Zm9v\nZg=",  // a line break
+           "Zm 9",       // white space
+           "Zm9v.AAA",   // a character outside the alphabet
+       }) {
+    EXPECT_EQ(base64_decode(text), std::nullopt) << text;
   }
 }
 

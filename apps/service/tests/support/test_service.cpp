@@ -21,6 +21,8 @@ Settings test_settings(const std::filesystem::path& folder) {
   settings.listen = {boost::asio::ip::make_address_v4("127.0.0.1"), 0};
   settings.database = folder / "service.db";
   settings.development = true;
+  // Guests meet advertisement breaks only in the tests that add an advertisement.
+  settings.house_advertisement = false;
   settings.password_cost = security::PasswordCost::minimal();
   return settings;
 }
@@ -48,6 +50,13 @@ SignedIn TestService::guest() {
   const auto access_token = pair.at("accessToken").get<std::string>();
   const auto me = json_of(call(verb::get, "/api/v1/users/me", std::nullopt, access_token));
   return {access_token, pair.at("refreshToken"), me.at("id")};
+}
+
+Party TestService::with_device(SignedIn user, std::string_view name) {
+  const auto device =
+      json_of(call(verb::post, "/api/v1/devices",
+                   nlohmann::json{{"name", name}, {"platform", "windows"}}, user.access_token));
+  return {std::move(user), device.at("id"), device.at("publicId")};
 }
 
 SignedIn TestService::account(std::string_view email, std::string_view password) {

@@ -27,6 +27,13 @@ struct SignedIn {
   std::string user_id;
 };
 
+// A signed-in user with a registered computer.
+struct Party {
+  SignedIn user;
+  std::string device_id;
+  std::string public_id;
+};
+
 // The service running in this process on its own database and manual clock, with calls that
 // speak its API as the application does.
 class TestService {
@@ -47,6 +54,8 @@ class TestService {
   // Registers, follows the verification link and signs in.
   SignedIn account(std::string_view email, std::string_view password = "correct horse 1");
   SignedIn sign_in(std::string_view email, std::string_view password);
+  // Registers a Windows computer called `name` for the user.
+  Party with_device(SignedIn user, std::string_view name);
   // The link of the newest e-mail sent to `email`.
   std::string last_link_to(std::string_view email);
   // The token of a link from the outbox.

@@ -1,8 +1,6 @@
-#include "enrolment_commands.hpp"
+#include "commands/enrolment_commands.hpp"
 
-#include <filesystem>
-#include <stdexcept>
-
+#include "commands/command_refusal.hpp"
 #include "domain/clock.hpp"
 #include "domain/permissions.hpp"
 #include "security/account_rules.hpp"
@@ -11,14 +9,8 @@
 #include "store/store.hpp"
 #include "store/users.hpp"
 
-namespace corvane::service {
+namespace corvane::service::commands {
 namespace {
-
-// A refusal of the command, with the text shown to the operator.
-class CommandRefusal : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 struct Parties {
   store::DeviceRow device;
@@ -81,34 +73,15 @@ void list(store::Store& store, std::ostream& out) {
 
 }  // namespace
 
-int run_enrolment_command(const Invocation& invocation, std::ostream& out, std::ostream& error) {
-  const auto& database = invocation.settings.database;
-  std::error_code missing;
-  if (!std::filesystem::is_regular_file(database, missing)) {
-    // Opening would create an empty database, which holds no device to enrol.
-    error << "corvane-service: there is no database at '" << database.string() << "'\n";
-    return 1;
+void run_enrolment_command(store::Store& store, const Invocation& invocation, std::ostream& out) {
+  switch (invocation.command) {
+    case Command::enrol:
+      return enrol(store, invocation, out);
+    case Command::unenrol:
+      return unenrol(store, invocation, out);
+    default:
+      return list(store, out);
   }
-  try {
-    store::Store store(database, 1);
-    switch (invocation.command) {
-      case Command::enrol:
-        enrol(store, invocation, out);
-        break;
-      case Command::unenrol:
-        unenrol(store, invocation, out);
-        break;
-      default:
-        list(store, out);
-        break;
-    }
-    return 0;
-  } catch (const CommandRefusal& refusal) {
-    error << "corvane-service: " << refusal.what() << '\n';
-  } catch (const store::StoreError& failure) {
-    error << "corvane-service: the database failed: " << failure.what() << '\n';
-  }
-  return 1;
 }
 
-}  // namespace corvane::service
+}  // namespace corvane::service::commands

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <ostream>
+
+#include "settings.hpp"
+#include "store/store.hpp"
+
+namespace corvane::service::commands {
+
+// `advertise`, `advertisements` and `unadvertise`; throws CommandRefusal.
+void run_advertisement_command(store::Store& store, const Invocation& invocation,
+                               std::ostream& out);
+
+}  // namespace corvane::service::commands

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <ostream>
+
+#include "settings.hpp"
+#include "store/store.hpp"
+
+namespace corvane::service::commands {
+
+// `staff`, `unstaff`, `tickets`, `ticket`, `reply` and `close-ticket`; throws CommandRefusal.
+void run_support_command(store::Store& store, const Invocation& invocation, std::ostream& out);
+
+}  // namespace corvane::service::commands
