@@ -29,14 +29,6 @@ constexpr std::size_t longest_device_name = 80;
 // keeps a full table from looping forever.
 constexpr int public_id_draws = 32;
 
-nlohmann::json device_records(const std::vector<store::DeviceRow>& devices) {
-  auto records = nlohmann::json::array();
-  for (const auto& device : devices) {
-    records.push_back(device_record(device));
-  }
-  return records;
-}
-
 std::string draw_public_id(store::Connection& connection) {
   for (int draw = 0; draw < public_id_draws; ++draw) {
     auto public_id = security::random_public_id();
@@ -55,7 +47,7 @@ http::Response list(const ApiContext& context, const http::Request& request,
     const auto devices = context.store.read([&](store::Connection& connection) {
       return store::devices::of_user(connection, claims.user_id);
     });
-    return http::make_json_response(status::ok, device_records(devices));
+    return http::make_json_response(status::ok, array_of(devices, device_record));
   }
   const auto paging = read_paging(request);
   const auto [devices, total_count] = context.store.read([&](store::Connection& connection) {
@@ -64,7 +56,7 @@ http::Response list(const ApiContext& context, const http::Request& request,
         store::devices::count_of_user(connection, claims.user_id));
   });
   return http::make_json_response(
-      status::ok, page_record(device_records(devices), total_count, paging.page_size));
+      status::ok, page_record(array_of(devices, device_record), total_count, paging.page_size));
 }
 
 http::Response add(const ApiContext& context, const http::Request& request,

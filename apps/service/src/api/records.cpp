@@ -9,10 +9,12 @@ nlohmann::json nullable(const std::optional<std::string>& text) {
   return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
 }
 
+std::string time_text(std::int64_t milliseconds) {
+  return domain::utc_text(domain::from_unix_milliseconds(milliseconds));
+}
+
 nlohmann::json nullable_time(const std::optional<std::int64_t>& milliseconds) {
-  return milliseconds
-             ? nlohmann::json(domain::utc_text(domain::from_unix_milliseconds(*milliseconds)))
-             : nlohmann::json(nullptr);
+  return milliseconds ? nlohmann::json(time_text(*milliseconds)) : nlohmann::json(nullptr);
 }
 
 }  // namespace
@@ -35,7 +37,7 @@ nlohmann::json device_record(const store::DeviceRow& device) {
   record["publicId"] = device.public_id;
   record["name"] = device.name;
   record["platform"] = device.platform;
-  record["lastSeenAtUtc"] = domain::utc_text(domain::from_unix_milliseconds(device.last_seen_at));
+  record["lastSeenAtUtc"] = time_text(device.last_seen_at);
   return record;
 }
 
@@ -65,7 +67,7 @@ nlohmann::json recent_device_record(const store::RecentDeviceRow& device) {
   nlohmann::json record;
   record["publicId"] = device.public_id;
   record["name"] = device.name;
-  record["lastAtUtc"] = domain::utc_text(domain::from_unix_milliseconds(device.last_at));
+  record["lastAtUtc"] = time_text(device.last_at);
   return record;
 }
 
@@ -83,7 +85,7 @@ nlohmann::json block_record(const store::BlockRow& block) {
   record["label"] = block.blocked_is_guest ? std::string("Guest, not signed in")
                                            : block.blocked_display_name + " (" +
                                                  block.blocked_email.value_or("") + ")";
-  record["createdAtUtc"] = domain::utc_text(domain::from_unix_milliseconds(block.created_at));
+  record["createdAtUtc"] = time_text(block.created_at);
   return record;
 }
 
@@ -117,7 +119,7 @@ nlohmann::json support_message_record(const store::SupportMessageRow& message) {
   record["id"] = message.id;
   record["fromStaff"] = message.from_staff;
   record["author"] = message.author;
-  record["createdAtUtc"] = domain::utc_text(domain::from_unix_milliseconds(message.created_at));
+  record["createdAtUtc"] = time_text(message.created_at);
   record["body"] = message.body;
   record["attachmentId"] = nullable(message.attachment_id);
   return record;
@@ -128,8 +130,7 @@ nlohmann::json notification_record(const store::NotificationRow& notification) {
   record["id"] = notification.id;
   record["title"] = notification.title;
   record["body"] = notification.body;
-  record["createdAtUtc"] =
-      domain::utc_text(domain::from_unix_milliseconds(notification.created_at));
+  record["createdAtUtc"] = time_text(notification.created_at);
   record["readAtUtc"] = nullable_time(notification.read_at);
   return record;
 }

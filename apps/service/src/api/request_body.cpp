@@ -67,8 +67,7 @@ std::optional<std::int64_t> RequestBody::whole_number(std::string_view field) co
 
 std::string RequestBody::limited_text(std::string_view field, std::size_t longest) const {
   auto value = text(field);
-  const auto length = security::character_count(value);
-  if (!length || boost::algorithm::trim_copy(value).empty() || *length > longest) {
+  if (!security::is_short_text(value, longest)) {
     refuse("The field '" + std::string(field) + "' must be a text of 1 to " +
            std::to_string(longest) + " characters.");
   }

@@ -321,12 +321,8 @@ http::Response list(const ApiContext& context, const http::Request& request,
                                                      paging.offset()),
                      store::sessions::count_of_participant(connection, claims.user_id));
   });
-  auto items = nlohmann::json::array();
-  for (const auto& session : sessions) {
-    items.push_back(session_record(session));
-  }
-  return http::make_json_response(status::ok,
-                                  page_record(std::move(items), total_count, paging.page_size));
+  return http::make_json_response(
+      status::ok, page_record(array_of(sessions, session_record), total_count, paging.page_size));
 }
 
 http::Response incoming(const ApiContext& context, const http::Request& request,
@@ -336,11 +332,7 @@ http::Response incoming(const ApiContext& context, const http::Request& request,
     return store::sessions::incoming(connection, claims.user_id,
                                      milliseconds_of(context.clock.now()));
   });
-  auto records = nlohmann::json::array();
-  for (const auto& session : sessions) {
-    records.push_back(session_record(session));
-  }
-  return http::make_json_response(status::ok, records);
+  return http::make_json_response(status::ok, array_of(sessions, session_record));
 }
 
 http::Response recent_devices(const ApiContext& context, const http::Request& request,
@@ -349,11 +341,7 @@ http::Response recent_devices(const ApiContext& context, const http::Request& re
   const auto devices = context.store.read([&](store::Connection& connection) {
     return store::sessions::recent_devices(connection, claims.user_id, recent_devices_shown);
   });
-  auto records = nlohmann::json::array();
-  for (const auto& device : devices) {
-    records.push_back(recent_device_record(device));
-  }
-  return http::make_json_response(status::ok, records);
+  return http::make_json_response(status::ok, array_of(devices, recent_device_record));
 }
 
 http::Response read(const ApiContext& context, const http::Request& request,

@@ -1,6 +1,5 @@
 #include "commands/support_commands.hpp"
 
-#include <boost/algorithm/string/trim.hpp>
 #include <optional>
 #include <utility>
 
@@ -76,9 +75,7 @@ void show(store::Store& store, const std::string& id, std::ostream& out) {
 }
 
 void reply(store::Store& store, const std::string& id, const std::string& text, std::ostream& out) {
-  const auto length = security::character_count(text);
-  if (!length || boost::algorithm::trim_copy(text).empty() ||
-      *length > domain::longest_support_text) {
+  if (!security::is_short_text(text, domain::longest_support_text)) {
     throw CommandRefusal("TEXT: a reply holds 1 to " +
                          std::to_string(domain::longest_support_text) + " characters");
   }

@@ -1,6 +1,5 @@
 #include "domain/advertisement_rules.hpp"
 
-#include <boost/algorithm/string/trim.hpp>
 #include <cstddef>
 #include <string_view>
 
@@ -20,10 +19,6 @@ bool fits(std::string_view text, std::size_t longest) {
   return length && *length <= longest;
 }
 
-bool fits_not_blank(std::string_view text, std::size_t longest) {
-  return fits(text, longest) && !boost::algorithm::trim_copy(std::string(text)).empty();
-}
-
 // An empty address is no address.
 std::optional<std::string> address(std::optional<std::string> given) {
   return given && !given->empty() ? given : std::nullopt;
@@ -34,10 +29,10 @@ std::optional<std::string> address(std::optional<std::string> given) {
 std::expected<store::AdvertisementRow, std::string> add_advertisement(store::Store& store,
                                                                       AdvertisementDraft draft,
                                                                       TimePoint now) {
-  if (!fits_not_blank(draft.title, longest_title)) {
+  if (!security::is_short_text(draft.title, longest_title)) {
     return std::unexpected("The title must be 1 to 80 characters long and not blank.");
   }
-  if (!fits_not_blank(draft.body, longest_body)) {
+  if (!security::is_short_text(draft.body, longest_body)) {
     return std::unexpected("The body must be 1 to 300 characters long and not blank.");
   }
   if (!draft.seconds || *draft.seconds < 1 || *draft.seconds > longest_break_seconds) {

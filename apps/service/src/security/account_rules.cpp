@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <functional>
 #include <ranges>
 
@@ -152,6 +153,13 @@ std::optional<std::size_t> character_count(std::string_view utf8) {
     ++count;
   }
   return count;
+}
+
+bool is_short_text(std::string_view text, std::size_t longest) {
+  const auto length = character_count(text);
+  return length && *length <= longest && std::ranges::any_of(text, [](char c) {
+           return std::isspace(static_cast<unsigned char>(c)) == 0;
+         });
 }
 
 std::string guest_display_name() { return "Guest " + random_digits(guest_number_digits); }

@@ -28,6 +28,10 @@ bool is_country_code(std::string_view text);
 // (truncated or stray bytes, overlong forms, surrogates, values beyond U+10FFFF).
 std::optional<std::size_t> character_count(std::string_view utf8);
 
+// Whether `text` is well-formed UTF-8, not blank and at most `longest` characters long: the rule
+// for every short text people type, such as a subject, a message or a name.
+bool is_short_text(std::string_view text, std::size_t longest);
+
 // The display name of a new guest: "Guest " followed by 4 random digits, e.g. "Guest 4821".
 std::string guest_display_name();
 

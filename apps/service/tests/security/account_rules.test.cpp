@@ -143,6 +143,16 @@ TEST(AccountRules, RefusesMalformedUtf8) {
   }
 }
 
+TEST(AccountRules, AShortTextIsWellFormedNotBlankAndWithinItsLength) {
+  const std::vector<std::pair<std::string, bool>> cases{
+      {"abc", true}, {" a ", true},  {"ééé", true},   {"éééé", false},
+      {"", false},   {"   ", false}, {"\t\n", false}, {"ab\xC3", false},
+  };
+  for (const auto& [text, accepted] : cases) {
+    EXPECT_EQ(is_short_text(text, 3), accepted) << text;
+  }
+}
+
 TEST(AccountRules, NamesGuestsWithFourRandomDigits) {
   std::set<std::string> names;
   for (int draw = 0; draw < 100; ++draw) {
