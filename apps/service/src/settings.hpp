@@ -38,8 +38,8 @@ struct Settings {
   // Opens the development endpoints (the outbox of account e-mails, adding notifications,
   // advertisements and support replies).
   bool development = false;
-  // In development mode, offer a house advertisement while no other exists, so that the
-  // advertisement banner and breaks can be seen without setting anything up.
+  // In development mode, add a house advertisement at start when the table holds none, so that
+  // the advertisement banner and breaks can be seen without setting anything up.
   bool house_advertisement = true;
   std::vector<std::string> allowed_origins{"https://corvane.localhost", "http://localhost:5080"};
   unsigned guest_device_limit = 1;
