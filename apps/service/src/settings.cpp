@@ -323,6 +323,7 @@ constexpr std::array command_words{
     CommandWord{"ticket", Command::show_ticket, 1, 1, "TICKET-ID"},
     CommandWord{"reply", Command::reply_to_ticket, 2, 2, "TICKET-ID TEXT"},
     CommandWord{"close-ticket", Command::close_ticket, 1, 1, "TICKET-ID"},
+    CommandWord{"abuse-reports", Command::list_abuse_reports, 0, 0, "no operands"},
 };
 
 }  // namespace
@@ -388,7 +389,7 @@ std::string_view usage() {
          "       corvane-service advertisements | unadvertise ADVERTISEMENT-ID\n"
          "       corvane-service staff EMAIL | unstaff EMAIL\n"
          "       corvane-service tickets | ticket TICKET-ID | close-ticket TICKET-ID\n"
-         "       corvane-service reply TICKET-ID TEXT\n"
+         "       corvane-service reply TICKET-ID TEXT | abuse-reports\n"
          "\n"
          "Runs the local Corvane service, or changes its database (--database FILE). An\n"
          "enrolment lets the account EMAIL connect to the device DEVICE-ID without asking its\n"

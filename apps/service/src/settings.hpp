@@ -79,6 +79,7 @@ enum class Command {
   show_ticket,
   reply_to_ticket,
   close_ticket,
+  list_abuse_reports,
 };
 
 struct Invocation {

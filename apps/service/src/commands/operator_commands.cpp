@@ -27,6 +27,7 @@ void run(store::Store& store, const Invocation& invocation, std::ostream& out) {
     case Command::show_ticket:
     case Command::reply_to_ticket:
     case Command::close_ticket:
+    case Command::list_abuse_reports:
       return run_support_command(store, invocation, out);
     case Command::serve:
     case Command::show_help:

@@ -97,6 +97,20 @@ void close_ticket(store::Store& store, const std::string& id, std::ostream& out)
   out << "Closed ticket " << id << ".\n";
 }
 
+void list_abuse_reports(store::Store& store, std::ostream& out) {
+  const auto reports = store.read(
+      [](store::Connection& connection) { return store::support::abuse_reports(connection); });
+  if (reports.empty()) {
+    out << "No abuse reports.\n";
+  }
+  for (const auto& report : reports) {
+    out << '\n'
+        << domain::utc_text(domain::from_unix_milliseconds(report.created_at)) << ", from "
+        << report.reporter_email.value_or("a guest") << '\n'
+        << report.description << '\n';
+  }
+}
+
 }  // namespace
 
 void run_support_command(store::Store& store, const Invocation& invocation, std::ostream& out) {
@@ -112,6 +126,8 @@ void run_support_command(store::Store& store, const Invocation& invocation, std:
       return reply(store, operands[0], operands[1], out);
     case Command::close_ticket:
       return close_ticket(store, operands[0], out);
+    case Command::list_abuse_reports:
+      return list_abuse_reports(store, out);
     default:
       return list(store, out);
   }

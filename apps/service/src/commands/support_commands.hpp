@@ -7,7 +7,7 @@
 
 namespace corvane::service::commands {
 
-// `staff`, `unstaff`, `tickets`, `ticket`, `reply` and `close-ticket`; throws CommandRefusal.
+// `staff`, `unstaff`, `tickets`, `ticket`, `reply` and `close-ticket` and `abuse-reports`; throws CommandRefusal.
 void run_support_command(store::Store& store, const Invocation& invocation, std::ostream& out);
 
 }  // namespace corvane::service::commands

@@ -135,6 +135,20 @@ void insert_abuse_report(Connection& connection, std::string_view id, std::strin
       .run();
 }
 
+std::vector<AbuseReportRow> abuse_reports(Connection& connection) {
+  auto& rows = connection.prepare(
+      "SELECT r.id, u.email, r.description, r.created_at FROM abuse_reports r JOIN users u ON "
+      "u.id = r.user_id ORDER BY r.created_at DESC, r.rowid DESC");
+  std::vector<AbuseReportRow> reports;
+  while (rows.step()) {
+    reports.push_back({.id = rows.text(0),
+                       .reporter_email = rows.optional_text(1),
+                       .description = rows.text(2),
+                       .created_at = rows.integer(3)});
+  }
+  return reports;
+}
+
 #undef CORVANE_LATEST_ACTIVITY_FIRST
 #undef CORVANE_TICKET_COLUMNS
 

@@ -45,6 +45,14 @@ struct SupportAttachmentRow {
   std::int64_t created_at = 0;
 };
 
+// What a user reported about someone, with the reporter's e-mail (none for a guest).
+struct AbuseReportRow {
+  std::string id{};
+  std::optional<std::string> reporter_email{};
+  std::string description{};
+  std::int64_t created_at = 0;
+};
+
 namespace support {
 
 void insert_ticket(Connection& connection, const SupportTicketRow& ticket);
@@ -65,6 +73,8 @@ std::optional<SupportAttachmentRow> find_attachment(Connection& connection, std:
 
 void insert_abuse_report(Connection& connection, std::string_view id, std::string_view user_id,
                          std::string_view description, std::int64_t created_at);
+// Every abuse report, the latest first.
+std::vector<AbuseReportRow> abuse_reports(Connection& connection);
 
 }  // namespace support
 }  // namespace corvane::service::store

@@ -386,14 +386,23 @@ TEST_F(SupportTest, GuestsMayReportAbuseButNotOpenTickets) {
   EXPECT_EQ(support_rows(), 0);
   EXPECT_EQ(tickets_of(guest), json::array());
 
+  EXPECT_EQ(run({"abuse-reports"}), std::tuple(0, "No abuse reports.\n", std::string()));
   for (const auto& token : {guest.access_token, asha_.access_token}) {
     EXPECT_EQ(service_
                   .call(verb::post, abuse_path, json{{"description", "Someone asked for my bank."}},
                         token)
                   .result(),
               status::no_content);
+    service_.clock().advance(std::chrono::minutes{1});
   }
   EXPECT_EQ(support_rows(), 2) << "two abuse reports";
+  EXPECT_EQ(run({"abuse-reports"}), std::tuple(0,
+                                               "\n2026-12-14T09:01:00.000Z, from asha@example.org\n"
+                                               "Someone asked for my bank.\n"
+                                               "\n2026-12-14T09:00:00.000Z, from a guest\n"
+                                               "Someone asked for my bank.\n",
+                                               std::string()))
+      << "the operator reads them, the latest first";
 }
 
 TEST_F(SupportTest, TheOperatorListsReadsAndAnswersConversations) {
