@@ -32,7 +32,7 @@ http::Router make_api_router(const ApiContext& context) {
 }
 
 http::LargeBodies large_request_bodies() {
-  // A new support ticket may carry a picture of 5 MB, which base64 makes 6.7 MB.
+  // A new support ticket may carry a picture of 5 MiB, which base64 makes 6.7 MiB.
   constexpr std::uint64_t ticket_with_picture = 8 * 1024 * 1024;
   return {{"/api/v1/support/tickets", ticket_with_picture}};
 }
