@@ -240,6 +240,12 @@ constexpr std::array value_flags{
                 settings.access_token_lifetime =
                     std::chrono::minutes{parse_bounded("--access-token-minutes", value, 1, 1440)};
               }},
+    // Tests that watch a token lapse need lifetimes shorter than a minute.
+    ValueFlag{"--access-token-seconds",
+              [](Settings& settings, std::string_view value) {
+                settings.access_token_lifetime =
+                    std::chrono::seconds{parse_bounded("--access-token-seconds", value, 1, 86400)};
+              }},
     ValueFlag{"--refresh-token-days",
               [](Settings& settings, std::string_view value) {
                 settings.refresh_token_lifetime =
@@ -409,6 +415,7 @@ std::string_view usage() {
          "  --public-url URL            the address account e-mails link to (default the\n"
          "                              listening address)\n"
          "  --access-token-minutes N    lifetime of access tokens (default 15)\n"
+         "  --access-token-seconds N    the same in seconds, for tests that watch tokens lapse\n"
          "  --refresh-token-days N      lifetime of refresh tokens (default 30)\n"
          "  --signing-key-file FILE     sign tokens with the key in FILE (at least 32 bytes)\n"
          "                              instead of the one kept in the database\n"

@@ -27,7 +27,7 @@ struct Settings {
   std::optional<std::filesystem::path> log_dir;
   // The address account e-mails link to; the listening address unless given.
   std::optional<std::string> public_url;
-  std::chrono::minutes access_token_lifetime{15};
+  std::chrono::seconds access_token_lifetime{std::chrono::minutes{15}};
   std::chrono::days refresh_token_lifetime{30};
   std::chrono::hours account_link_lifetime{24};
   // A file holding the token signing key; without one the key is made at first start and kept

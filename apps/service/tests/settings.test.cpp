@@ -106,6 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{"AccessTokensForMoreThanADay",
                      {"--access-token-minutes", "1441"},
                      "--access-token-minutes"},
+        BadArguments{
+            "AccessTokenSecondsZero", {"--access-token-seconds", "0"}, "--access-token-seconds"},
+        BadArguments{"AccessTokenSecondsOverADay",
+                     {"--access-token-seconds", "86401"},
+                     "--access-token-seconds"},
         BadArguments{"RefreshTokensForMoreThanAYear",
                      {"--refresh-token-days", "366"},
                      "--refresh-token-days"},
@@ -182,6 +187,15 @@ TEST(ServiceFlags, AreReadIntoTheSettings) {
   EXPECT_EQ(settings.guest_device_limit, 2U);
   EXPECT_EQ(settings.account_device_limit, 50U);
   EXPECT_TRUE(settings.development);
+}
+
+TEST(ServiceFlags, TakeTheLastTokenLifetimeInEitherUnit) {
+  EXPECT_EQ(parse({"--access-token-minutes", "5", "--access-token-seconds", "3"})
+                .settings.access_token_lifetime,
+            std::chrono::seconds{3});
+  EXPECT_EQ(parse({"--access-token-seconds", "3", "--access-token-minutes", "5"})
+                .settings.access_token_lifetime,
+            std::chrono::minutes{5});
 }
 
 TEST(ServiceFlags, DefaultToALocalDevelopmentMachine) {

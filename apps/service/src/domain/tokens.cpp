@@ -17,7 +17,7 @@ std::string token_digest(std::string_view token) {
 }
 
 TokenIssuer::TokenIssuer(std::string signing_key, const Clock& clock,
-                         std::chrono::minutes access_lifetime, std::chrono::days refresh_lifetime)
+                         std::chrono::seconds access_lifetime, std::chrono::days refresh_lifetime)
     : signing_key_(std::move(signing_key)),
       clock_(clock),
       access_lifetime_(access_lifetime),

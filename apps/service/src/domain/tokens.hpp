@@ -34,7 +34,7 @@ enum class RefreshRefusal { unknown, reused, expired };
 // single-use refresh tokens grouped in families, one family per sign-in.
 class TokenIssuer {
  public:
-  TokenIssuer(std::string signing_key, const Clock& clock, std::chrono::minutes access_lifetime,
+  TokenIssuer(std::string signing_key, const Clock& clock, std::chrono::seconds access_lifetime,
               std::chrono::days refresh_lifetime);
 
   // Starts a new sign-in of `user`.
@@ -59,7 +59,7 @@ class TokenIssuer {
 
   std::string signing_key_;
   const Clock& clock_;
-  std::chrono::minutes access_lifetime_;
+  std::chrono::seconds access_lifetime_;
   std::chrono::days refresh_lifetime_;
 };
 
