@@ -1,3 +1,6 @@
 import { drawRoot } from './screens/drawRoot';
+import { boot } from './services/application';
 
-drawRoot(document.getElementById('root'));
+void boot(() => {
+  drawRoot(document.getElementById('root'));
+});

@@ -1,0 +1,35 @@
+import { createApiClient, type FetchImpl } from './apiClient';
+import { AppStore } from './appStore';
+import { appVersion, serviceBaseUrl, tunnelHeaders } from './buildConstants';
+import { platformName } from './devicePresence';
+import { createNativeBridge } from './nativeBridge';
+import { nativeEntry } from './shellEntry';
+import { TokenStore } from './tokenStore';
+
+/** The one instance of each service the whole interface shares, made when the page starts. */
+
+export const tokenStore = new TokenStore(nativeEntry?.invoke, localStorage);
+
+/** Every request carries the tunnel headers over its own. */
+const fetchWithTunnelHeaders: FetchImpl = (url, exchange) =>
+  fetch(url, { ...exchange, headers: { ...exchange.headers, ...tunnelHeaders } });
+
+export const apiClient = createApiClient({
+  baseUrl: serviceBaseUrl,
+  appVersion,
+  store: tokenStore,
+  fetchImpl: fetchWithTunnelHeaders,
+});
+
+export const nativeBridge = createNativeBridge(nativeEntry);
+
+export const appStore = new AppStore();
+
+/** The platform this interface runs on, as the service names it. */
+export const thisPlatform = platformName(navigator.userAgent);
+
+/** Takes up the stored sign-in, then draws the interface; nothing is drawn before. */
+export async function boot(draw: () => void): Promise<void> {
+  await tokenStore.loadTokens();
+  draw();
+}
