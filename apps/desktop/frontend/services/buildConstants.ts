@@ -7,9 +7,6 @@ export const appVersion = '0.1.0';
 /** Where accounts manage their plan; shown as text on the plan page. */
 export const portalAddress = `${serviceBaseUrl}/portal`;
 
-/** Where a browser keeps a guest's sign-in between reloads. */
-export const guestStorageKey = 'corvane.guest';
-
 /**
  * The headers a service behind a public tunnel needs on every request: such tunnels show a
  * warning page instead of the answer unless told to skip it. Decided from the host name alone:

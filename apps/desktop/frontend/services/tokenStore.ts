@@ -1,11 +1,13 @@
 import type { TokenHolder } from './apiClient';
-import { guestStorageKey } from './buildConstants';
 import type { TokenPair } from './records';
 import type { NativeInvoke } from './shellEntry';
 import { isGuestPair, isTokenPair } from './tokenPair';
 
 /** The part of the web platform's local storage the interface uses. */
 export type KeyValueStorage = Pick<Storage, 'getItem' | 'setItem' | 'removeItem'>;
+
+/** Where a browser keeps a guest's sign-in between reloads. */
+export const guestStorageKey = 'corvane.guest';
 
 /** Where the sign-in record outlives the page. */
 interface Durable {
