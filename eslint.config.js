@@ -50,6 +50,17 @@ export default defineConfig(
     files: [`${frontend}/services/**`],
     rules: { 'no-restricted-imports': layerRule('session', 'screens') },
   },
+  {
+    // Services are plain classes and functions; views observe them through the one store hook.
+    files: [`${frontend}/services/**`],
+    ignores: [`${frontend}/services/useAppStore.ts`, '**/*.test.tsx'],
+    rules: {
+      '@typescript-eslint/no-restricted-imports': [
+        'error',
+        { paths: [{ name: 'react', message: 'only the store hook of services/ uses React' }] },
+      ],
+    },
+  },
   { files: [`${frontend}/session/**`], rules: { 'no-restricted-imports': layerRule('screens') } },
   {
     files: ['tests/e2e/**/*.ts'],

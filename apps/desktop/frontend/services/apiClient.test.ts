@@ -1,5 +1,12 @@
 import { describe, expect, it, vi } from 'vitest';
-import { ApiError, createApiClient, errorText, type Exchange, type TokenHolder } from './apiClient';
+import {
+  ApiError,
+  createApiClient,
+  errorText,
+  withHeaders,
+  type Exchange,
+  type TokenHolder,
+} from './apiClient';
 import type { TokenPair } from './records';
 
 const baseUrl = 'https://service.test';
@@ -102,6 +109,20 @@ describe('an exchange', () => {
       ['Authorization', 'Bearer a-access'],
       ['X-App-Version', '0.1.0'],
     ]);
+  });
+
+  it('carries extra headers over its own when its exchange function adds them', async () => {
+    const { sent, fetchImpl } = fakeService(() => empty(204));
+    const tunnel = withHeaders(fetchImpl, {
+      'ngrok-skip-browser-warning': '1',
+      'X-App-Version': 'tunnel',
+    });
+    await createApiClient({ baseUrl, appVersion: '0.1.0', fetchImpl: tunnel }).post('/devices');
+    expect(sent[0]?.headers).toEqual({
+      'Content-Type': 'application/json',
+      'X-App-Version': 'tunnel',
+      'ngrok-skip-browser-warning': '1',
+    });
   });
 
   it('leaves out a bearer token that is empty', async () => {

@@ -10,6 +10,15 @@ export interface Exchange {
 /** Performs one exchange; the web platform's `fetch` is one. */
 export type FetchImpl = (url: string, exchange: Exchange) => Promise<Response>;
 
+/** `fetchImpl` with `headers` set on every exchange, over the exchange's own of the same name. */
+export function withHeaders(
+  fetchImpl: FetchImpl,
+  headers: Readonly<Record<string, string>>,
+): FetchImpl {
+  return (url, exchange) =>
+    fetchImpl(url, { ...exchange, headers: { ...exchange.headers, ...headers } });
+}
+
 /** Where the client keeps the sign-in record. */
 export interface TokenHolder {
   load(): TokenPair | undefined;

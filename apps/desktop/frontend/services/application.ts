@@ -1,4 +1,4 @@
-import { createApiClient, type FetchImpl } from './apiClient';
+import { createApiClient, withHeaders } from './apiClient';
 import { AppStore } from './appStore';
 import { appVersion, serviceBaseUrl, tunnelHeaders } from './buildConstants';
 import { platformName } from './devicePresence';
@@ -10,15 +10,11 @@ import { TokenStore } from './tokenStore';
 
 export const tokenStore = new TokenStore(nativeEntry?.invoke, localStorage);
 
-/** Every request carries the tunnel headers over its own. */
-const fetchWithTunnelHeaders: FetchImpl = (url, exchange) =>
-  fetch(url, { ...exchange, headers: { ...exchange.headers, ...tunnelHeaders } });
-
 export const apiClient = createApiClient({
   baseUrl: serviceBaseUrl,
   appVersion,
   store: tokenStore,
-  fetchImpl: fetchWithTunnelHeaders,
+  fetchImpl: withHeaders((url, exchange) => fetch(url, exchange), tunnelHeaders),
 });
 
 export const nativeBridge = createNativeBridge(nativeEntry);
