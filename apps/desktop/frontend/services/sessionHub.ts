@@ -181,7 +181,6 @@ export class SessionHub {
   }
 
   async #restart(): Promise<void> {
-    if (this.#stopped) return;
     try {
       await this.#connection.start();
       this.#setOnline(true);
