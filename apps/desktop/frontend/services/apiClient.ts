@@ -1,3 +1,4 @@
+import { Observers } from './observers';
 import type { ProblemRecord, Registration, TokenPair } from './records';
 
 /** One HTTP exchange as the client asks for it. */
@@ -132,7 +133,7 @@ export function createApiClient({
   fetchImpl = (url, exchange) => fetch(url, exchange),
 }: ApiClientOptions): ApiClient {
   let refreshInFlight: Promise<boolean> | undefined;
-  const signedOutListeners = new Set<() => void>();
+  const signedOutListeners = new Observers();
 
   /** One exchange as it is: no 401 handling, no reading of the answer. */
   function send(method: Method, path: string, body?: unknown): Promise<Response> {
@@ -156,7 +157,7 @@ export function createApiClient({
     }
     if (refusedRefresh.has(response.status)) {
       store.save(undefined);
-      for (const listener of [...signedOutListeners]) listener();
+      signedOutListeners.notify();
     }
     return false;
   }
@@ -212,16 +213,7 @@ export function createApiClient({
     del: <T>(path: string) => request<T>('DELETE', path),
     download,
     refresh,
-    onSignedOut(listener) {
-      // A wrapper of its own, so the same function added twice is also removed one at a time.
-      const entry = () => {
-        listener();
-      };
-      signedOutListeners.add(entry);
-      return () => {
-        signedOutListeners.delete(entry);
-      };
-    },
+    onSignedOut: (listener) => signedOutListeners.add(listener),
     signedIn: () => store.load() !== undefined,
     accessToken: () => Promise.resolve(store.load()?.accessToken ?? ''),
     async register(registration) {

@@ -1,3 +1,4 @@
+import { Observers } from './observers';
 import { defaultQuality, type QualityPreset } from './qualityPresets';
 
 /** A connection one page asks the connect page to start. */
@@ -35,7 +36,7 @@ type Change = Partial<AppState> | ((state: AppState) => Partial<AppState>);
  */
 export class AppStore {
   #state: AppState;
-  readonly #observers = new Set<() => void>();
+  readonly #observers = new Observers();
 
   constructor() {
     this.#state = {
@@ -59,20 +60,11 @@ export class AppStore {
 
   readonly snapshot = (): AppState => this.#state;
 
-  readonly subscribe = (observer: () => void): (() => void) => {
-    // A wrapper of its own, so one function observing twice is also removed one at a time.
-    const entry = () => {
-      observer();
-    };
-    this.#observers.add(entry);
-    return () => {
-      this.#observers.delete(entry);
-    };
-  };
+  readonly subscribe = (observer: () => void): (() => void) => this.#observers.add(observer);
 
   update(change: Change): void {
     const partial = typeof change === 'function' ? change(this.#state) : change;
     this.#state = { ...this.#state, ...partial };
-    for (const observer of [...this.#observers]) observer();
+    this.#observers.notify();
   }
 }

@@ -1,5 +1,6 @@
 import { HubConnectionBuilder, LogLevel } from '@microsoft/signalr';
 import type { ApiClient } from './apiClient';
+import { Observers } from './observers';
 import type { EndReason, Session } from './records';
 
 /** The signalling message types relayed between the two ends of a session. */
@@ -80,7 +81,7 @@ function report(failure: unknown): void {
 export class SessionHub {
   readonly #connection: HubConnectionPort;
   readonly #handlers = new Map<string, Set<AnyHandler>>();
-  readonly #observers = new Set<() => void>();
+  readonly #observers = new Observers();
   #online = true;
   #stopped = false;
   #restartTimer: ReturnType<typeof setTimeout> | undefined;
@@ -104,15 +105,7 @@ export class SessionHub {
   }
 
   /** Calls `observer` after every change of `online`; answers the function that stops it. */
-  readonly subscribe = (observer: () => void): (() => void) => {
-    const entry = () => {
-      observer();
-    };
-    this.#observers.add(entry);
-    return () => {
-      this.#observers.delete(entry);
-    };
-  };
+  readonly subscribe = (observer: () => void): (() => void) => this.#observers.add(observer);
 
   /** The first start; a failure is the caller's to show, and is not retried. */
   async start(): Promise<void> {
@@ -191,6 +184,6 @@ export class SessionHub {
 
   #setOnline(online: boolean): void {
     this.#online = online;
-    for (const observer of [...this.#observers]) observer();
+    this.#observers.notify();
   }
 }
