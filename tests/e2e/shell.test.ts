@@ -59,8 +59,10 @@ describe('the desktop shell on a real X desktop', () => {
     await desktop?.stop();
   });
 
-  it("marks the page as the shell's and names its window before the interface runs", async () => {
+  it("marks the page as the shell's and names its window, and the interface draws in it", async () => {
     const { shell } = world();
+    // The interface draws once it has read the stored sign-in through the shell.
+    await shell.page.locator('#root > *').first().waitFor({ timeout: 10_000 });
     const marks = await shell.page.evaluate(() => {
       const shellGlobals = globalThis as unknown as ShellGlobals;
       return {
@@ -68,7 +70,6 @@ describe('the desktop shell on a real X desktop', () => {
         label: shellGlobals.__CORVANE__.windowLabel,
         title: document.title,
         size: [innerWidth, innerHeight],
-        drawn: document.querySelector('#root > *') !== null,
       };
     });
     expect(marks).toEqual({
@@ -76,7 +77,6 @@ describe('the desktop shell on a real X desktop', () => {
       label: 'main',
       title: 'Corvane',
       size: [1100, 760],
-      drawn: true,
     });
   });
 
