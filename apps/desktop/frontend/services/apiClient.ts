@@ -116,6 +116,7 @@ function parsedBody(text: string): unknown {
   }
 }
 
+/** Keeps the pair in memory only, starting empty. */
 function memoryHolder(): TokenHolder {
   let pair: TokenPair | undefined;
   return {
