@@ -2,9 +2,9 @@ import { describe, expect, it } from 'vitest';
 import { startServiceAndBrowser } from './fixtures/suite';
 
 describe('the built interface served by the local service', () => {
-  const world = startServiceAndBrowser();
+  const world = startServiceAndBrowser({ ownInterface: true });
 
-  it('opens titled "Corvane" and draws into the root element without errors', async () => {
+  it('opens titled "Corvane" and draws the shell without errors', async () => {
     const { service, browser } = world();
     const page = await browser.newPage();
     const errors: string[] = [];
@@ -14,10 +14,9 @@ describe('the built interface served by the local service', () => {
     });
 
     await page.goto(service.url);
-    await page.locator('#root > *').first().waitFor();
+    await page.getByRole('navigation', { name: 'Main' }).waitFor();
 
     expect(await page.title()).toBe('Corvane');
-    expect(await page.locator('#root').getByRole('heading', { name: 'Corvane' }).count()).toBe(1);
     expect(errors).toEqual([]);
   });
 

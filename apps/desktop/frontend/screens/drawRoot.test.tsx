@@ -1,9 +1,11 @@
-import { describe, expect, it } from 'vitest';
 import { act, screen } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
+import { apiClient } from '../services/application';
 import { drawRoot } from './drawRoot';
 
 describe('drawRoot', () => {
-  it('draws the interface into the root element', () => {
+  it('draws the interface into the root element, starting with the sign-in', () => {
+    const guest = vi.spyOn(apiClient, 'guest').mockReturnValue(new Promise(() => undefined));
     const container = document.createElement('div');
     container.id = 'root';
     document.body.append(container);
@@ -12,8 +14,8 @@ describe('drawRoot', () => {
       drawRoot(container);
     });
 
-    expect(screen.getByRole('heading', { name: 'Corvane' })).toBeDefined();
-    expect(container.contains(screen.getByRole('main'))).toBe(true);
+    expect(container.contains(screen.getByText('Starting...'))).toBe(true);
+    expect(guest).toHaveBeenCalledOnce();
   });
 
   it('names the missing element when the page has no root', () => {

@@ -1,6 +1,6 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { Root } from './Root';
+import { AppRoot } from './AppRoot';
 import './base.css';
 
 /** Draws the interface into the page's `root` element. */
@@ -10,7 +10,7 @@ export function drawRoot(container: HTMLElement | null): void {
   }
   createRoot(container).render(
     <StrictMode>
-      <Root />
+      <AppRoot />
     </StrictMode>,
   );
 }

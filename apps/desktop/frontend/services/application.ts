@@ -3,6 +3,7 @@ import { AppStore } from './appStore';
 import { appVersion, serviceBaseUrl, tunnelHeaders } from './buildConstants';
 import { platformName } from './devicePresence';
 import { createNativeBridge } from './nativeBridge';
+import { buildHubConnection, SessionHub } from './sessionHub';
 import { nativeEntry } from './shellEntry';
 import { TokenStore } from './tokenStore';
 
@@ -20,6 +21,11 @@ export const apiClient = createApiClient({
 export const nativeBridge = createNativeBridge(nativeEntry);
 
 export const appStore = new AppStore();
+
+/** A new, unstarted connection to the session hub; each shell makes its own. */
+export function connectHub(): SessionHub {
+  return new SessionHub(buildHubConnection(serviceBaseUrl, apiClient, tunnelHeaders));
+}
 
 /** The platform this interface runs on, as the service names it. */
 export const thisPlatform = platformName(navigator.userAgent);

@@ -1,0 +1,36 @@
+import { HomePage } from './HomePage';
+import type { Go, PageName } from './navigation';
+import { PageToCome } from './PageToCome';
+import type { ShellReady } from './shellStartup';
+
+interface PageViewProps {
+  readonly page: PageName;
+  readonly ready: ShellReady;
+  /** Whether the hub connection is up. */
+  readonly online: boolean;
+  readonly go: Go;
+}
+
+/** The page each name stands for, built with what the shell holds at that moment. */
+export function PageView({ page, ready, online, go }: PageViewProps) {
+  switch (page) {
+    case 'Remote Access':
+      return <PageToCome title="Remote Access" />;
+    case 'Devices':
+      return <PageToCome title="My devices" />;
+    case 'Address Book':
+      return <PageToCome title="Address Book" />;
+    case 'Recent Sessions':
+      return <PageToCome title="Recent connections" />;
+    case 'Notifications':
+      return <PageToCome title="Notifications" />;
+    case 'Settings':
+      return <PageToCome title="Settings" />;
+    case 'Help & Support':
+      return <PageToCome title="Help & Support" />;
+    case 'Plan':
+      return <PageToCome title="Plan" />;
+    default:
+      return <HomePage user={ready.user} device={ready.device} online={online} go={go} />;
+  }
+}

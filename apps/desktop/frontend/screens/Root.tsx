@@ -1,8 +1,0 @@
-/** The top of the interface: every screen is drawn below it. */
-export function Root() {
-  return (
-    <main>
-      <h1>Corvane</h1>
-    </main>
-  );
-}

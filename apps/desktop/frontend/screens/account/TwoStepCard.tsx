@@ -1,0 +1,77 @@
+import { useState } from 'react';
+import { apiClient } from '../../services/application';
+import type { MfaSetup } from '../../services/records';
+import { users } from '../../services/resources';
+import { FormBuilder, type FormValues } from '../blocks/FormBuilder';
+import { MessageLine } from '../blocks/MessageLine';
+import { SectionCard } from '../blocks/SectionCard';
+import { useActionRunner } from '../blocks/useActionRunner';
+import { useDataLoader } from '../blocks/useDataLoader';
+import { formText } from './formText';
+import './securityCards.css';
+
+const codeField = [{ name: 'code' }] as const;
+
+/** Turns the authenticator-app second factor of the account on and off. */
+export function TwoStepCard() {
+  const { data: user, error: loadError, reload } = useDataLoader(() => users.me(apiClient), []);
+  const [setup, setSetup] = useState<MfaSetup>();
+  const { run, error: setupError } = useActionRunner();
+
+  async function disable(values: FormValues) {
+    await users.disableMfa(apiClient, formText(values, 'code'));
+    reload();
+  }
+
+  async function enable(values: FormValues) {
+    await users.enableMfa(apiClient, formText(values, 'code'));
+    setSetup(undefined);
+    reload();
+  }
+
+  function content() {
+    if (user === undefined) return null;
+    if (user.mfaEnabled) {
+      return (
+        <>
+          <p>Enabled for {user.email}. Enter a code to turn it off.</p>
+          <FormBuilder fields={codeField} submitLabel="Disable" onSubmit={disable} />
+        </>
+      );
+    }
+    if (setup === undefined) {
+      return (
+        <button
+          type="button"
+          className="button button--primary security-card__action"
+          onClick={() =>
+            void run(async () => {
+              setSetup(await users.setUpMfa(apiClient));
+            })
+          }
+        >
+          Set up authenticator
+        </button>
+      );
+    }
+    return (
+      <>
+        <p>Add this key to your authenticator app, then enter the 6-digit code.</p>
+        <div className="security-card__key">
+          <p className="machine-text">{setup.secret}</p>
+          <p className="machine-text">{setup.otpauthUri}</p>
+        </div>
+        <FormBuilder fields={codeField} submitLabel="Enable" onSubmit={enable} />
+      </>
+    );
+  }
+
+  return (
+    <SectionCard title="Two-step verification">
+      <div className="security-card">
+        <MessageLine error={loadError || setupError} />
+        {content()}
+      </div>
+    </SectionCard>
+  );
+}

@@ -1,0 +1,6 @@
+import type { FormValues } from '../blocks/FormBuilder';
+
+/** The text of a field of a submitted form; every field is required, so it is there. */
+export function formText(values: FormValues, name: string): string {
+  return values[name] ?? '';
+}

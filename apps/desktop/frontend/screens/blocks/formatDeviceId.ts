@@ -1,0 +1,7 @@
+/**
+ * A device ID as people read it: white space removed, then a space after every run of three
+ * digits that another digit follows, so nine digits show as three groups.
+ */
+export function formatDeviceId(text: string): string {
+  return text.replace(/\s/g, '').replace(/\d{3}(?=\d)/g, '$& ');
+}

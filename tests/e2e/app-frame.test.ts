@@ -1,0 +1,100 @@
+import type { Page, Request } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { saveScreenshot } from './fixtures/artefacts';
+import { startServiceAndBrowser } from './fixtures/suite';
+
+interface Mail {
+  to: string;
+  link: string;
+}
+
+const password = 'correct horse battery';
+
+/** A fresh window onto the interface (nothing stored), recording the requests it makes. */
+async function openInterface(url: string, newPage: () => Promise<Page>) {
+  const page = await newPage();
+  const requests: Request[] = [];
+  const errors: string[] = [];
+  page.on('request', (request) => requests.push(request));
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.setViewportSize({ width: 1100, height: 760 });
+  await page.goto(url);
+  const sent = (method: string, path: string) =>
+    requests.filter((request) => request.method() === method && request.url().endsWith(path));
+  return { page, errors, sent };
+}
+
+describe('the application frame against the local service', () => {
+  const world = startServiceAndBrowser({ development: true, ownInterface: true });
+
+  const open = () => {
+    const { service, browser } = world();
+    return openInterface(service.url, async () => (await browser.newContext()).newPage());
+  };
+
+  it('signs a first run in as exactly one guest and shows the guest shell', async () => {
+    const { page, errors, sent } = await open();
+    const account = page.getByRole('navigation', { name: 'Main' });
+
+    await account.getByText('Not signed in').waitFor();
+    await page.getByRole('heading', { name: 'Home' }).waitFor();
+    expect(await account.getByRole('button', { name: 'Log in / Create account' }).count()).toBe(1);
+    expect(await account.getByRole('button', { name: 'Sign out' }).count()).toBe(0);
+    expect(sent('POST', '/api/v1/auth/guest')).toHaveLength(1);
+    expect(await page.locator('[aria-current="page"]').textContent()).toBe('Home');
+    await saveScreenshot(page, 'home-frame');
+
+    // A reload keeps the guest: no second guest is made.
+    await page.reload();
+    await account.getByText('Not signed in').waitFor();
+    expect(sent('POST', '/api/v1/auth/guest')).toHaveLength(1);
+    expect(errors).toEqual([]);
+  });
+
+  it('registers a guest through the overlay, verifies, signs in, and signs out to a new guest', async () => {
+    const { service } = world();
+    const { page, errors, sent } = await open();
+    const navigation = page.getByRole('navigation', { name: 'Main' });
+    await navigation.getByRole('button', { name: 'Log in / Create account' }).click();
+
+    const overlay = page.getByRole('dialog');
+    await overlay.getByRole('heading', { name: 'Login' }).waitFor();
+    await overlay.getByRole('button', { name: 'Create account' }).click();
+    await overlay.getByRole('heading', { name: 'Create account' }).waitFor();
+    await overlay.getByLabel('Name', { exact: true }).fill('Grace Hopper');
+    await overlay.getByLabel('Email', { exact: true }).fill('grace@example.com');
+    await overlay.getByLabel('Password', { exact: true }).fill(password);
+    await overlay.getByRole('button', { name: 'Create account' }).last().click();
+
+    // The guest becomes the account, which cannot sign in before its address is verified.
+    await overlay.getByRole('button', { name: 'Send the verification email again' }).waitFor();
+    expect(sent('POST', '/api/v1/users/me/upgrade')).toHaveLength(1);
+    expect(sent('POST', '/api/v1/auth/register')).toHaveLength(0);
+    await saveScreenshot(page, 'sign-in-overlay');
+
+    const outbox = (await (await fetch(`${service.url}/api/v1/dev/outbox`)).json()) as Mail[];
+    const mail = outbox.find(({ to }) => to === 'grace@example.com');
+    expect(mail).toBeDefined();
+    expect((await fetch(mail?.link ?? '')).ok).toBe(true);
+
+    await overlay.getByRole('button', { name: 'Back to sign in' }).click();
+    await overlay.getByLabel('Email', { exact: true }).fill('grace@example.com');
+    await overlay.getByLabel('Password', { exact: true }).fill(password);
+    await overlay.getByRole('button', { name: 'Sign in' }).click();
+
+    // The shell is built anew for the account.
+    await navigation.getByText('Grace Hopper').waitFor();
+    expect(await page.getByRole('dialog').count()).toBe(0);
+    const signOut = navigation.getByRole('button', { name: 'Sign out' });
+    await signOut.waitFor();
+    expect(await navigation.getByText('Not signed in').count()).toBe(0);
+
+    await signOut.click();
+    await navigation.getByText('Not signed in').waitFor();
+    const logout = sent('POST', '/api/v1/auth/logout');
+    expect(logout).toHaveLength(1);
+    expect(await logout[0]?.headerValue('authorization')).toBeNull();
+    expect(sent('POST', '/api/v1/auth/guest')).toHaveLength(2);
+    expect(errors).toEqual([]);
+  });
+});
