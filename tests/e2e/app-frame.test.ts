@@ -34,19 +34,30 @@ describe('the application frame against the local service', () => {
 
   it('signs a first run in as exactly one guest and shows the guest shell', async () => {
     const { page, errors, sent } = await open();
-    const account = page.getByRole('navigation', { name: 'Main' });
+    const navigation = page.getByRole('navigation', { name: 'Main' });
 
-    await account.getByText('Not signed in').waitFor();
+    await navigation.getByText('Not signed in').waitFor();
     await page.getByRole('heading', { name: 'Home' }).waitFor();
-    expect(await account.getByRole('button', { name: 'Log in / Create account' }).count()).toBe(1);
-    expect(await account.getByRole('button', { name: 'Sign out' }).count()).toBe(0);
+    expect(await navigation.getByRole('button', { name: 'Log in / Create account' }).count()).toBe(
+      1,
+    );
+    expect(await navigation.getByRole('button', { name: 'Sign out' }).count()).toBe(0);
     expect(sent('POST', '/api/v1/auth/guest')).toHaveLength(1);
     expect(await page.locator('[aria-current="page"]').textContent()).toBe('Home');
     await saveScreenshot(page, 'home-frame');
 
+    // Wide windows put the navigation in a 232-pixel column; narrow ones in a strip across the top.
+    const product = navigation.getByText('Corvane', { exact: true });
+    expect((await navigation.boundingBox())?.width).toBe(232);
+    expect(await product.isVisible()).toBe(true);
+    await page.setViewportSize({ width: 700, height: 760 });
+    expect(await navigation.boundingBox()).toMatchObject({ x: 0, y: 0, width: 700 });
+    expect(await product.isVisible()).toBe(false);
+    await saveScreenshot(page, 'home-frame-narrow');
+
     // A reload keeps the guest: no second guest is made.
     await page.reload();
-    await account.getByText('Not signed in').waitFor();
+    await navigation.getByText('Not signed in').waitFor();
     expect(sent('POST', '/api/v1/auth/guest')).toHaveLength(1);
     expect(errors).toEqual([]);
   });
