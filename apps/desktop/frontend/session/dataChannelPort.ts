@@ -11,3 +11,18 @@ export interface DataChannelPort {
   /** Throws when the channel is not open. */
   send(data: string | ArrayBuffer): void;
 }
+
+/**
+ * Sends `message` as JSON text while `channel` is open; answers whether it went out. A message
+ * for a channel that is missing or not open, or that an open channel refuses because its send
+ * queue is full, is dropped.
+ */
+export function postJson(channel: DataChannelPort | undefined, message: object): boolean {
+  if (channel?.readyState !== 'open') return false;
+  try {
+    channel.send(JSON.stringify(message));
+    return true;
+  } catch {
+    return false;
+  }
+}

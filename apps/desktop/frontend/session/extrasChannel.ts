@@ -1,5 +1,5 @@
 import type { Permission } from '../services/permissions';
-import type { DataChannelPort } from './dataChannelPort';
+import { postJson, type DataChannelPort } from './dataChannelPort';
 import { ObservedState } from './observedState';
 
 /** The longest clipboard text, in UTF-16 code units, that either side sends or accepts. */
@@ -33,7 +33,7 @@ const initialState: ExtrasState = { clip: null, recording: false, message: '' };
 export class ExtrasChannel extends ObservedState<ExtrasState> {
   readonly #allowed: (name: Permission) => boolean;
   readonly #clipboard: ClipboardPort;
-  #channel: DataChannelPort | null = null;
+  #channel: DataChannelPort | undefined;
 
   /** `allowed` tells whether the session's granted list names a permission right now. */
   constructor(
@@ -109,14 +109,7 @@ export class ExtrasChannel extends ObservedState<ExtrasState> {
 
   /** Sends `message` if the channel is open; answers whether it went out. */
   #post(message: ExtrasMessage): boolean {
-    if (this.#channel?.readyState !== 'open') return false;
-    try {
-      this.#channel.send(JSON.stringify(message));
-      return true;
-    } catch {
-      // An open channel still refuses a message while its send queue is full.
-      return false;
-    }
+    return postJson(this.#channel, message);
   }
 
   #receive(data: unknown): void {

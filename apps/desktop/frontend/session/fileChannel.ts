@@ -1,5 +1,5 @@
 import { ChunkReader, type StreamedFile } from './chunkReader';
-import type { DataChannelPort } from './dataChannelPort';
+import { postJson, type DataChannelPort } from './dataChannelPort';
 import { safeFileName } from './fileNames';
 import { ObservedState } from './observedState';
 import { saveToDownloads } from './saveToDownloads';
@@ -273,7 +273,7 @@ export class FileChannel extends ObservedState<Transfer | null> {
 
   /** Sends a text message while the channel is open; otherwise there is no one to tell. */
   #post(message: WireMessage): void {
-    if (this.#channel?.readyState === 'open') this.#channel.send(JSON.stringify(message));
+    postJson(this.#channel, message);
   }
 
   /** Drops whatever was received and shows the transfer as failed with `text`. */
