@@ -70,6 +70,13 @@ describe('a session between two users of the local service', () => {
       await viewerPanel.getByText('Saved to your Downloads folder.').waitFor();
       await hostPanel.getByText('Sent.').waitFor();
       expect(await hostPanel.getByRole('heading').textContent()).toBe('Transfer complete');
+
+      // Each side counts what its role moves: the host what it sent, the viewer what it received.
+      for (const page of [host, viewer]) {
+        const { kbps, rttMs } = await page.evaluate(() => window.lab.stats());
+        expect(kbps).toBeGreaterThan(0);
+        expect(rttMs).toBeGreaterThanOrEqual(0);
+      }
     },
     transferTimeout.timeout + 30_000,
   );

@@ -16,7 +16,11 @@ import {
   chunkBytes,
   FileChannel,
 } from '../../../apps/desktop/frontend/session/fileChannel';
-import { openPeerLink, type Role } from '../../../apps/desktop/frontend/session/peerLink';
+import {
+  openPeerLink,
+  type LinkControl,
+  type Role,
+} from '../../../apps/desktop/frontend/session/peerLink';
 import { RecordingBadge } from '../../../apps/desktop/frontend/session/RecordingBadge';
 import { SendFileButton } from '../../../apps/desktop/frontend/session/SendFileButton';
 import { TransferPanel } from '../../../apps/desktop/frontend/session/TransferPanel';
@@ -39,6 +43,7 @@ let state: LinkState = 'signed out';
 let granted = '';
 let channels: { files: FileChannel; extras: ExtrasChannel } | undefined;
 let rawChannel: RTCDataChannel | undefined;
+let link: LinkControl | undefined;
 let chosenFile: File | undefined;
 let panelsShown = true;
 let pauses = 0;
@@ -130,6 +135,7 @@ async function join(sessionId: string, role: Role): Promise<void> {
   );
   granted = (await sessions.get(api, sessionId)).granted;
   const { pc } = peer;
+  link = peer.link;
   const attach = (channel: RTCDataChannel) => {
     if (channel.label === 'files') {
       files.attach(channel);
@@ -219,6 +225,10 @@ const lab: Lab = {
   join,
   async end(sessionId) {
     await sessions.end(api, sessionId);
+  },
+  stats() {
+    if (link === undefined) return Promise.reject(new Error('not joined'));
+    return link.stats();
   },
   acceptEveryFile() {
     channels?.files.subscribe(() => {

@@ -1,4 +1,4 @@
-import type { Role } from '../../../apps/desktop/frontend/session/peerLink';
+import type { LinkStats, Role } from '../../../apps/desktop/frontend/session/peerLink';
 
 /** What the session lab page offers the test that drives it, as `window.lab`. */
 export interface Lab {
@@ -11,6 +11,8 @@ export interface Lab {
   join(sessionId: string, role: Role): Promise<void>;
   /** Ends the session at the service. */
   end(sessionId: string): Promise<void>;
+  /** Samples the link's traffic. */
+  stats(): Promise<LinkStats>;
   /** Accepts every file offered from now on, without a click. */
   acceptEveryFile(): void;
   /**
