@@ -12,6 +12,7 @@ import { ChunkReader } from '../../../apps/desktop/frontend/session/chunkReader'
 import { ClipboardPanel } from '../../../apps/desktop/frontend/session/ClipboardPanel';
 import { ExtrasChannel } from '../../../apps/desktop/frontend/session/extrasChannel';
 import {
+  bufferHighWater,
   bufferWaitMs,
   chunkBytes,
   FileChannel,
@@ -29,9 +30,8 @@ import './lab.css';
 
 const readyEveryMs = 1_000;
 const mostReadies = 30;
-/** The raw sender refills the channel's buffer from this level up to the file protocol's mark. */
+/** The raw sender refills the channel's buffer from this level up to the file channel's mark. */
 const rawLowWater = 262_144;
-const rawHighWater = 1_000_000;
 
 const api = createApiClient({ baseUrl: location.origin, appVersion: '0.1.0' });
 const hub = new SessionHub(buildHubConnection(location.origin, api, {}));
@@ -257,7 +257,7 @@ const lab: Lab = {
     channel.bufferedAmountLowThreshold = rawLowWater;
     channel.send(JSON.stringify({ t: 'raw' }));
     for (let offset = 0; offset < file.size; offset += chunkBytes) {
-      if (channel.bufferedAmount > rawHighWater) {
+      if (channel.bufferedAmount > bufferHighWater) {
         await new Promise((resolve) => {
           channel.addEventListener('bufferedamountlow', resolve, { once: true });
         });
