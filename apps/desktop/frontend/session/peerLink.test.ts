@@ -1,7 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ApiClient } from '../services/apiClient';
-import type { Session } from '../services/records';
-import type { HubHandler, SignalMessage, SignalType } from '../services/sessionHub';
+import {
+  configuration,
+  deferred,
+  description,
+  FakeHub,
+  FakePeerConnection,
+  fakeService,
+  sessionId,
+  type SessionAnswer,
+} from './fakePeerLink';
 import {
   connectFailedText,
   connectionDeadlineMs,
@@ -9,114 +17,7 @@ import {
   statusPollMs,
   type PeerLink,
   type Role,
-  type SignalHub,
 } from './peerLink';
-
-const sessionId = 's-1';
-const configuration: RTCConfiguration = {
-  iceServers: [{ urls: 'turn:127.0.0.1:3478', username: 'u', credential: 'c' }],
-};
-
-/** A hand-made promise that the test settles. */
-function deferred() {
-  let resolve: () => void = () => undefined;
-  const promise = new Promise<void>((settle) => {
-    resolve = settle;
-  });
-  return { promise, resolve };
-}
-
-/**
- * A peer connection the test drives. Like a real one it refuses a candidate before a remote
- * description exists, and closing it fires no state change.
- */
-class FakePeerConnection extends EventTarget {
-  remoteDescription: RTCSessionDescriptionInit | null = null;
-  connectionState: RTCPeerConnectionState = 'new';
-  readonly added: RTCIceCandidateInit[] = [];
-  statsEntries: Record<string, unknown>[] = [];
-  /** When set, setting a remote description waits for it. */
-  descriptionGate: Promise<void> | undefined;
-  /** When set, adding a candidate waits for it. */
-  candidateGate: Promise<void> | undefined;
-  readonly close = vi.fn(() => {
-    this.connectionState = 'closed';
-  });
-
-  constructor(readonly configuration: RTCConfiguration) {
-    super();
-  }
-
-  async setRemoteDescription(description: RTCSessionDescriptionInit): Promise<void> {
-    if (!('type' in description)) throw new TypeError('not a session description');
-    await this.descriptionGate;
-    this.remoteDescription = description;
-  }
-
-  async addIceCandidate(candidate: RTCIceCandidateInit): Promise<void> {
-    if (this.remoteDescription === null) throw new DOMException('no remote description');
-    await this.candidateGate;
-    this.added.push(candidate);
-  }
-
-  getStats(): Promise<Map<string, Record<string, unknown>>> {
-    return Promise.resolve(new Map(this.statsEntries.map((entry, at) => [String(at), entry])));
-  }
-
-  changeState(state: RTCPeerConnectionState): void {
-    this.connectionState = state;
-    this.dispatchEvent(new Event('connectionstatechange'));
-  }
-
-  /** Reports a local candidate, or the end of gathering for null. */
-  findCandidate(candidate: RTCIceCandidateInit | null): void {
-    const event = Object.assign(new Event('icecandidate'), {
-      candidate: candidate === null ? null : { toJSON: () => candidate },
-    });
-    this.dispatchEvent(event);
-  }
-}
-
-/** The session hub as far as a link uses it; `deliver` waits for every handler. */
-class FakeHub implements SignalHub {
-  readonly handlers = new Set<HubHandler<'signal'>>();
-  readonly signal = vi.fn<(id: string, type: SignalType, payload: string) => Promise<void>>(() =>
-    Promise.resolve(),
-  );
-
-  on: SignalHub['on'] = (event, handler) => {
-    if (event === 'signal') this.handlers.add(handler as HubHandler<'signal'>);
-  };
-
-  off: SignalHub['off'] = (event, handler) => {
-    if (event === 'signal') this.handlers.delete(handler as HubHandler<'signal'>);
-  };
-
-  async deliver(type: string, role: Role, data: unknown, id = sessionId): Promise<void> {
-    await this.deliverRaw({
-      sessionId: id,
-      type: type as SignalType,
-      payload: JSON.stringify({ role, data }),
-    });
-  }
-
-  async deliverRaw(message: SignalMessage): Promise<void> {
-    await Promise.all([...this.handlers].map((handler) => Promise.resolve(handler(message))));
-  }
-}
-
-type SessionAnswer = Partial<Session> | Error;
-
-/** The service: the ICE servers, then the session as `answers` give it, one per read. */
-function fakeService(answers: SessionAnswer[] = []) {
-  const get = vi.fn((path: string): Promise<unknown> => {
-    if (path === '/sessions/ice-servers') return Promise.resolve(configuration);
-    const answer = answers.shift() ?? { status: 'Active', granted: 'ScreenView' };
-    return answer instanceof Error ? Promise.reject(answer) : Promise.resolve(answer);
-  });
-  const post = vi.fn<(path: string) => Promise<unknown>>(() => Promise.resolve(undefined));
-  return { api: { get, post } as unknown as ApiClient, get, post };
-}
 
 interface Opened {
   readonly peer: PeerLink;
@@ -146,7 +47,6 @@ async function open(role: Role, answers: SessionAnswer[] = []): Promise<Opened> 
   return { peer, pc, hub, service, onEnded, onStatus };
 }
 
-const description = (type: RTCSdpType): RTCSessionDescriptionInit => ({ type, sdp: `v=0 ${type}` });
 const candidate = (n: number): RTCIceCandidateInit => ({
   candidate: `candidate:${String(n)} 1 udp 1 127.0.0.1 ${String(5000 + n)} typ host`,
   sdpMid: '0',

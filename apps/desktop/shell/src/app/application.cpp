@@ -16,15 +16,6 @@
 namespace corvane::app {
 namespace {
 
-#ifdef CORVANE_DEVELOPMENT_SERVER
-// Development builds load the interface from the frontend's live server instead.
-constexpr bool kServesEmbeddedInterface = false;
-constexpr std::string_view kStartUrl = CORVANE_DEVELOPMENT_SERVER;
-#else
-constexpr bool kServesEmbeddedInterface = true;
-constexpr std::string_view kStartUrl = kEmbeddedStartUrl;
-#endif
-
 // The running application: the command surface and the bridge that carries it to the page.
 // Members are built in the start-up order and torn down in reverse.
 class Application {
@@ -47,22 +38,22 @@ class Application {
         bridge_(key_, surface_, std::string(kConfiguration.window_label),
                 [this](std::string text) { web_view_.post_to_page(text); }) {}
 
-  std::expected<void, std::string> run(std::span<const assets::Asset> interface) {
+  std::expected<void, std::string> run(const InterfaceSource& interface) {
     platform::WebViewSetup setup{
         .title = std::string(kConfiguration.window_title),
         .width = kConfiguration.window_width,
         .height = kConfiguration.window_height,
-        .start_url = std::string(kStartUrl),
+        .start_url = std::string(interface.start_url),
         .serve = {},
         .document_start_script = {},
         .on_message = [this](std::string_view message) { bridge_.on_message(message); },
     };
-    if (kServesEmbeddedInterface) {
-      setup.serve = [interface](std::string_view path) {
-        return assets::serve_asset(interface, path);
+    if (!interface.embedded.empty()) {
+      setup.serve = [table = interface.embedded](std::string_view path) {
+        return assets::serve_asset(table, path);
       };
     }
-    const std::string_view start = kStartUrl;
+    const std::string_view start = interface.start_url;
     const auto origin_end = start.find('/', start.find("://") + 3);
     setup.document_start_script = commands::document_start_script(
         key_, start.substr(0, origin_end), kConfiguration.window_label,
@@ -83,7 +74,7 @@ class Application {
 
 std::expected<void, std::string> run_application(platform::PlatformAdapters& adapters,
                                                  commands::CommandBodies& bodies,
-                                                 std::span<const assets::Asset> interface) {
+                                                 const InterfaceSource& interface) {
   Application application(adapters, bodies);
   return application.run(interface);
 }

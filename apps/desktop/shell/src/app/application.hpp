@@ -3,6 +3,7 @@
 #include <expected>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "assets/asset.hpp"
 #include "commands/command_bodies.hpp"
@@ -10,11 +11,20 @@
 
 namespace corvane::app {
 
+/// Where the window finds its interface.
+struct InterfaceSource {
+  /// The first address the window opens; its origin is the only one the commands answer.
+  std::string_view start_url;
+  /// The assets served at that origin; empty when the page comes over the network instead, as
+  /// from a development server.
+  std::span<const assets::Asset> embedded;
+};
+
 /// Builds the application in its start-up order (hotkeys, the command bodies' state, the
 /// command handler, the window with its web view) and runs the window until it closes.
 /// Fails with the reason when the window cannot be opened or run.
 std::expected<void, std::string> run_application(platform::PlatformAdapters& adapters,
                                                  commands::CommandBodies& bodies,
-                                                 std::span<const assets::Asset> interface);
+                                                 const InterfaceSource& interface);
 
 }  // namespace corvane::app

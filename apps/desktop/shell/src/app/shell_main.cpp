@@ -1,0 +1,33 @@
+#include "app/shell_main.hpp"
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "app/configuration.hpp"
+#include "app/shell_command_bodies.hpp"
+#include "input/gate.hpp"
+#include "platform/monotonic_clock.hpp"
+#include "platform/platform_adapters.hpp"
+#include "secrets/secret_store.hpp"
+
+namespace corvane::app {
+
+int run_shell(const InterfaceSource& interface) {
+  auto adapters = platform::open_platform_adapters(std::string(kConfiguration.identifier));
+  if (!adapters) {
+    std::cerr << "Corvane failed to run: " << adapters.error() << '\n';
+    return EXIT_FAILURE;
+  }
+  const platform::SteadyClock clock;
+  input::Gate gate(*adapters->input, clock);
+  secrets::SecretStore secrets(*adapters->credentials, kSessionCredential);
+  ShellCommandBodies bodies(gate, secrets);
+  if (auto ran = run_application(*adapters, bodies, interface); !ran) {
+    std::cerr << "Corvane failed to run: " << ran.error() << '\n';
+    return EXIT_FAILURE;
+  }
+  return EXIT_SUCCESS;
+}
+
+}  // namespace corvane::app
