@@ -5,7 +5,12 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { saveScreenshot } from './fixtures/artefacts';
-import { joinSession, openLab, peerConnectionSwitches } from './fixtures/sessionLab';
+import {
+  fakeCaptureSwitches,
+  joinSession,
+  openLab,
+  peerConnectionSwitches,
+} from './fixtures/sessionLab';
 import { startServiceAndBrowser } from './fixtures/suite';
 
 const permissions = 'ScreenView, FileTransfer, Clipboard';
@@ -17,7 +22,10 @@ const endTimeout = { timeout: 15_000 };
 const sha256 = (bytes: Buffer) => createHash('sha256').update(bytes).digest('hex');
 
 describe('a session between two users of the local service', () => {
-  const world = startServiceAndBrowser({ sessionLab: true }, peerConnectionSwitches);
+  const world = startServiceAndBrowser({ sessionLab: true }, [
+    ...peerConnectionSwitches,
+    ...fakeCaptureSwitches,
+  ]);
   let folder = '';
   let host: Page;
   let viewer: Page;

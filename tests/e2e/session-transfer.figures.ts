@@ -7,13 +7,21 @@ import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { it } from 'vitest';
-import { joinSession, openLab, peerConnectionSwitches } from './fixtures/sessionLab';
+import {
+  fakeCaptureSwitches,
+  joinSession,
+  openLab,
+  peerConnectionSwitches,
+} from './fixtures/sessionLab';
 import { startServiceAndBrowser } from './fixtures/suite';
 
 const size = 30 * 1024 * 1024;
 const rounds = 5;
 
-const world = startServiceAndBrowser({ sessionLab: true }, peerConnectionSwitches);
+const world = startServiceAndBrowser({ sessionLab: true }, [
+  ...peerConnectionSwitches,
+  ...fakeCaptureSwitches,
+]);
 
 const megabytesPerSecond = (ms: number) => size / 1_048_576 / (ms / 1000);
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[values.length >> 1] ?? 0;

@@ -1,19 +1,18 @@
 // The desktop shell's figures: the page -> native -> page round trip, start-up time, binary size
 // and memory when idle. A benchmark, not a test: bench/shell-figures runs it and it only prints.
 import { execFileSync } from 'node:child_process';
-import { mkdtemp, readFile, readdir, rm, stat } from 'node:fs/promises';
+import { mkdtemp, rm, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { it } from 'vitest';
 import { startDesktop } from './fixtures/desktop';
+import { percentile } from './fixtures/figures';
+import { descendantsOf, memoryOf } from './fixtures/procfs';
 import { shellBinary, startShell, type RunningShell } from './fixtures/shell';
 
 interface ShellEntry {
   __CORVANE__: { invoke(cmd: string, args?: unknown): Promise<unknown> };
 }
-
-const percentile = (sorted: number[], share: number) =>
-  sorted[Math.min(sorted.length - 1, Math.ceil(share * sorted.length) - 1)] ?? Number.NaN;
 
 /** Round trips of a command that does nothing but answer, timed inside the page. */
 function timeRoundTrips(shell: RunningShell, calls: number): Promise<number[]> {
@@ -40,43 +39,13 @@ async function timeToContentLoaded(shell: RunningShell): Promise<number> {
   return loadedAt - shell.startedAt;
 }
 
-/** A process's resident and proportional set sizes, in KiB. */
-async function memoryOf(pid: number): Promise<{ rss: number; pss: number }> {
-  const rollup = await readFile(`/proc/${String(pid)}/smaps_rollup`, 'utf8');
-  const field = (name: string) =>
-    Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1]);
-  return { rss: field('Rss'), pss: field('Pss') };
-}
-
-/** Every process below `pid`. */
-async function descendantsOf(pid: number): Promise<number[]> {
-  const parents = new Map<number, number>();
-  for (const entry of await readdir('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = await readFile(`/proc/${entry}/stat`, 'utf8');
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {
-      // The process ended meanwhile.
-    }
-  }
-  const below: number[] = [];
-  for (let frontier = [pid]; frontier.length > 0;) {
-    frontier = [...parents]
-      .filter(([, parent]) => frontier.includes(parent))
-      .map(([child]) => child);
-    below.push(...frontier);
-  }
-  return below;
-}
-
 it('prints the shell figures', async () => {
   const desktop = await startDesktop();
   const home = await mkdtemp(join(tmpdir(), 'corvane-figures-'));
   try {
     const starts: number[] = [];
     for (let run = 0; run < 6; run += 1) {
-      const shell = await startShell(desktop, home);
+      const shell = await startShell(desktop, { home });
       starts.push(await timeToContentLoaded(shell));
       if (run < 5) await shell.stop();
       else {

@@ -1,52 +1,74 @@
-// One end of a session on the real session engine, as the end-to-end suite drives it: the peer
-// link through the service's hub, the files and extras channels, and their panels. The host
-// offers when the viewer's `ready` arrives; the viewer says `ready` every second until then.
+// One end of a session on the real session engine, as the end-to-end suite drives it: the host
+// shares a captured screen through the host session, the viewer shows the received picture and
+// sends input through the viewer session, and both show the file and clipboard cards. In the
+// desktop shell the host's input reaches the desktop through the shell's commands.
+import { useEffect, useRef } from 'react';
 import { createRoot } from 'react-dom/client';
 import '../../../apps/desktop/frontend/screens/base.css';
 import { createApiClient } from '../../../apps/desktop/frontend/services/apiClient';
 import { findOrRegisterDevice } from '../../../apps/desktop/frontend/services/devicePresence';
-import { hasPermission } from '../../../apps/desktop/frontend/services/permissions';
+import type { InputEvent } from '../../../apps/desktop/frontend/services/inputEvent';
+import { createNativeBridge } from '../../../apps/desktop/frontend/services/nativeBridge';
+import {
+  defaultQuality,
+  qualityPresets,
+  type QualityPreset,
+} from '../../../apps/desktop/frontend/services/qualityPresets';
 import { sessions, users } from '../../../apps/desktop/frontend/services/resources';
 import { buildHubConnection, SessionHub } from '../../../apps/desktop/frontend/services/sessionHub';
+import { nativeEntry } from '../../../apps/desktop/frontend/services/shellEntry';
+import { captureDisplay } from '../../../apps/desktop/frontend/session/captureDisplay';
 import { ChunkReader } from '../../../apps/desktop/frontend/session/chunkReader';
 import { ClipboardPanel } from '../../../apps/desktop/frontend/session/ClipboardPanel';
-import { ExtrasChannel } from '../../../apps/desktop/frontend/session/extrasChannel';
 import {
   bufferHighWater,
   bufferWaitMs,
   chunkBytes,
-  FileChannel,
+  type FileChannel,
 } from '../../../apps/desktop/frontend/session/fileChannel';
 import {
-  openPeerLink,
-  type LinkControl,
-  type Role,
-} from '../../../apps/desktop/frontend/session/peerLink';
+  startHostSession,
+  type HostSession,
+} from '../../../apps/desktop/frontend/session/hostSession';
+import type { PeerLinkContext, Role } from '../../../apps/desktop/frontend/session/peerLink';
 import { RecordingBadge } from '../../../apps/desktop/frontend/session/RecordingBadge';
 import { SendFileButton } from '../../../apps/desktop/frontend/session/SendFileButton';
+import { SessionRecorder } from '../../../apps/desktop/frontend/session/sessionRecorder';
 import { TransferPanel } from '../../../apps/desktop/frontend/session/TransferPanel';
-import type { Lab, LinkState } from './labApi';
+import {
+  startViewerSession,
+  type ViewerSession,
+} from '../../../apps/desktop/frontend/session/viewerSession';
+import type { Lab, LinkState, RecordingCheck } from './labApi';
 import './lab.css';
+import './labFigures';
 
-const readyEveryMs = 1_000;
-const mostReadies = 30;
 /** The raw sender refills the channel's buffer from this level up to the file channel's mark. */
 const rawLowWater = 262_144;
 
 const api = createApiClient({ baseUrl: location.origin, appVersion: '0.1.0' });
 const hub = new SessionHub(buildHubConnection(location.origin, api, {}));
+const native = createNativeBridge(nativeEntry);
 const container = document.getElementById('lab');
 if (container === null) throw new Error('the page has no element to draw the lab in');
 const root = createRoot(container);
 
 let state: LinkState = 'signed out';
-let granted = '';
-let channels: { files: FileChannel; extras: ExtrasChannel } | undefined;
-let rawChannel: RTCDataChannel | undefined;
-let link: LinkControl | undefined;
+let session: HostSession | ViewerSession | undefined;
+let viewer: ViewerSession | undefined;
+let host: HostSession | undefined;
+let remoteScreen: MediaStream | undefined;
+let recorder: SessionRecorder | undefined;
+let recordingPrefix = 'corvane-';
 let chosenFile: File | undefined;
 let panelsShown = true;
 let pauses = 0;
+/** The data channels of the open link by label, caught as the engine makes or receives them. */
+const channels = new Map<string, RTCDataChannel>();
+let latestPc: RTCPeerConnection | undefined;
+
+/** The peer connection of this end's latest link, whose counters the figures read. */
+export const latestPeerConnection = () => latestPc;
 
 // Counts the file sender's back-pressure pauses, for the figures.
 const plainSetTimeout = window.setTimeout.bind(window);
@@ -64,29 +86,38 @@ document.addEventListener(
   { capture: true },
 );
 
+function RemoteScreen({ stream }: { stream: MediaStream }) {
+  const video = useRef<HTMLVideoElement>(null);
+  useEffect(() => {
+    if (video.current !== null) video.current.srcObject = stream;
+  }, [stream]);
+  return <video ref={video} className="lab__screen" aria-label="Remote screen" autoPlay muted />;
+}
+
 function draw(): void {
   root.render(
     <main className="lab">
       <p role="status" aria-label="Link">
         {state}
       </p>
-      {channels !== undefined && (
+      {remoteScreen !== undefined && <RemoteScreen stream={remoteScreen} />}
+      {session !== undefined && (
         <>
           <div className="lab__actions">
-            <SendFileButton channel={channels.files} />
+            <SendFileButton channel={session.files} />
             <button
               type="button"
               className="button"
               onClick={() => {
-                void channels?.extras.sendClipboard();
+                void session?.extras.sendClipboard();
               }}
             >
               Send clipboard
             </button>
           </div>
-          {panelsShown && <TransferPanel channel={channels.files} />}
-          <ClipboardPanel channel={channels.extras} />
-          <RecordingBadge channel={channels.extras} />
+          {panelsShown && <TransferPanel channel={session.files} />}
+          <ClipboardPanel channel={session.extras} />
+          <RecordingBadge channel={session.extras} />
         </>
       )}
     </main>,
@@ -98,100 +129,77 @@ function show(next: LinkState): void {
   draw();
 }
 
-/** Resolves once `channel` is open. */
-function opened(channel: RTCDataChannel): Promise<void> {
-  if (channel.readyState === 'open') return Promise.resolve();
-  return new Promise((resolve) => {
-    channel.addEventListener(
-      'open',
-      () => {
-        resolve();
-      },
-      { once: true },
-    );
-  });
+/** A real peer connection whose data channels the lab also sees, for the raw figures. */
+function watchedPeerConnection(configuration: RTCConfiguration): RTCPeerConnection {
+  channels.clear();
+  const pc = new RTCPeerConnection(configuration);
+  latestPc = pc;
+  pc.addEventListener('datachannel', ({ channel }) => channels.set(channel.label, channel));
+  const create = pc.createDataChannel.bind(pc);
+  pc.createDataChannel = (label, init) => {
+    const channel = create(label, init);
+    channels.set(label, channel);
+    return channel;
+  };
+  return pc;
 }
 
-async function join(sessionId: string, role: Role): Promise<void> {
+/** Resolves once the link's `files` and `extras` channels exist and are open. */
+async function channelsOpen(): Promise<void> {
+  const open = (label: string) => channels.get(label)?.readyState === 'open';
+  while (!open('files') || !open('extras')) await new Promise((done) => setTimeout(done, 20));
+}
+
+function presetLabelled(label: string | undefined): QualityPreset {
+  if (label === undefined) return defaultQuality;
+  const preset = qualityPresets.find((entry) => entry.label === label);
+  if (preset === undefined) throw new Error(`no quality preset is labelled ${label}`);
+  return preset;
+}
+
+function ended(reason: string): void {
+  stopRecording();
+  show(`ended: ${reason}`);
+}
+
+async function join(sessionId: string, role: Role, presetLabel?: string): Promise<void> {
   show('connecting');
-  const files = new FileChannel(() => hasPermission(granted, 'FileTransfer'));
-  const extras = new ExtrasChannel((name) => hasPermission(granted, name));
-  channels = { files, extras };
-  const peer = await openPeerLink(
-    {
-      hub,
-      api,
-      sessionId,
-      onEnded: (reason) => {
-        files.close();
-        show(`ended: ${reason}`);
-      },
-    },
-    role,
-    (now) => {
-      granted = now;
-      extras.revoked(hasPermission(now, 'Clipboard'), hasPermission(now, 'Recording'));
-    },
-  );
-  granted = (await sessions.get(api, sessionId)).granted;
-  const { pc } = peer;
-  link = peer.link;
-  const attach = (channel: RTCDataChannel) => {
-    if (channel.label === 'files') {
-      files.attach(channel);
-      rawChannel = channel;
-    } else if (channel.label === 'extras') extras.attach(channel);
-    return opened(channel);
-  };
-  let open: Promise<unknown>;
+  const context: PeerLinkContext = { hub, api, sessionId, onEnded: ended };
+  const { granted } = await sessions.get(api, sessionId);
   if (role === 'host') {
-    open = Promise.all([
-      attach(pc.createDataChannel('files', { ordered: true })),
-      attach(pc.createDataChannel('extras', { ordered: true })),
-    ]);
-    let offered = false;
-    peer.setHandlers({
-      ready: () => {
-        if (offered) return;
-        offered = true;
-        void pc.setLocalDescription().then(() => peer.send('offer', pc.localDescription?.toJSON()));
-      },
-    });
+    const stream = await captureDisplay(false);
+    host = await startHostSession(
+      { ...context, native },
+      stream,
+      granted,
+      presetLabelled(presetLabel),
+      watchedPeerConnection,
+    );
+    session = host;
   } else {
-    const arrived: Promise<unknown>[] = [];
-    open = new Promise<void>((resolve) => {
-      pc.addEventListener('datachannel', ({ channel }) => {
-        arrived.push(attach(channel));
-        if (arrived.length === 2)
-          void Promise.all(arrived).then(() => {
-            resolve();
-          });
-      });
-    });
-    let answered = false;
-    peer.setHandlers({
-      offer: async (description) => {
-        answered = true;
-        await pc.setRemoteDescription(description as RTCSessionDescriptionInit);
-        await pc.setLocalDescription();
-        await peer.send('answer', pc.localDescription?.toJSON());
+    viewer = await startViewerSession(
+      context,
+      (stream) => {
+        remoteScreen = stream;
+        draw();
       },
-    });
-    let readies = 0;
-    const beacon = () => {
-      if (answered || readies === mostReadies) return;
-      readies += 1;
-      void peer.send('ready', null);
-      setTimeout(beacon, readyEveryMs);
-    };
-    beacon();
+      watchedPeerConnection,
+    );
+    viewer.setGranted(granted);
+    session = viewer;
   }
-  await open;
+  draw();
+  await channelsOpen();
   show('open');
 }
 
+function stopRecording(): void {
+  recorder?.stop();
+  recorder = undefined;
+}
+
 function waitForTransfer(done: (files: FileChannel) => boolean): Promise<void> {
-  const files = channels?.files;
+  const files = session?.files;
   if (files === undefined) return Promise.reject(new Error('not joined'));
   return new Promise((resolve) => {
     const stop = files.subscribe(() => {
@@ -200,6 +208,21 @@ function waitForTransfer(done: (files: FileChannel) => boolean): Promise<void> {
       resolve();
     });
   });
+}
+
+function joined<T extends HostSession | ViewerSession>(end: T | undefined): T {
+  if (end === undefined) throw new Error('this end has not joined a session in that role');
+  return end;
+}
+
+/** The size of the picture `video` shows, once it has one. */
+async function decodedSize(video: HTMLVideoElement): Promise<{ width: number; height: number }> {
+  if (video.readyState < HTMLMediaElement.HAVE_CURRENT_DATA) {
+    await new Promise((done) => {
+      video.addEventListener('loadeddata', done, { once: true });
+    });
+  }
+  return { width: video.videoWidth, height: video.videoHeight };
 }
 
 const lab: Lab = {
@@ -211,13 +234,14 @@ const lab: Lab = {
     return device.publicId;
   },
   async request(devicePublicId, permissions) {
-    const session = await sessions.request(api, {
+    recordingPrefix = `corvane-${devicePublicId}`;
+    const requested = await sessions.request(api, {
       devicePublicId,
       permissions,
       adImpressionId: null,
       waitTicketId: null,
     });
-    return session.id;
+    return requested.id;
   },
   async approve(sessionId, permissions) {
     await sessions.approve(api, sessionId, permissions);
@@ -226,14 +250,64 @@ const lab: Lab = {
   async end(sessionId) {
     await sessions.end(api, sessionId);
   },
+  stop() {
+    stopRecording();
+    session?.stop();
+    show('stopped');
+  },
   stats() {
-    if (link === undefined) return Promise.reject(new Error('not joined'));
-    return link.stats();
+    return joined(session).stats();
+  },
+  restrict(list) {
+    joined(host).restrict(list);
+  },
+  wholeScreen: () => joined(host).wholeScreen,
+  input(event: InputEvent) {
+    joined(viewer).input(event);
+  },
+  async pictureSize() {
+    const video = document.querySelector('video');
+    if (video === null) throw new Error('no picture has arrived');
+    return decodedSize(video);
+  },
+  startRecording() {
+    if (remoteScreen === undefined) throw new Error('no picture has arrived');
+    recorder = new SessionRecorder(remoteScreen, recordingPrefix);
+    joined(viewer).extras.announceRecording(true);
+  },
+  stopRecording() {
+    stopRecording();
+    joined(viewer).extras.announceRecording(false);
+  },
+  async playRecording(bytes): Promise<RecordingCheck> {
+    const video = document.createElement('video');
+    video.muted = true;
+    const address = URL.createObjectURL(new Blob([new Uint8Array(bytes)], { type: 'video/webm' }));
+    video.src = address;
+    try {
+      const failed = new Promise<never>((_, reject) => {
+        video.addEventListener('error', () => {
+          reject(new Error('the recording does not decode'));
+        });
+      });
+      const size = await Promise.race([decodedSize(video), failed]);
+      await Promise.race([video.play(), failed]);
+      const framePainted = new Promise<number>((done) =>
+        video.requestVideoFrameCallback((_, metadata) => {
+          done(metadata.presentedFrames);
+        }),
+      );
+      await Promise.race([framePainted, failed]);
+      return size;
+    } finally {
+      video.pause();
+      URL.revokeObjectURL(address);
+    }
   },
   acceptEveryFile() {
-    channels?.files.subscribe(() => {
-      const files = channels?.files;
-      if (files?.snapshot()?.step === 'asking')
+    const files = joined(session).files;
+    files.subscribe(() => {
+      if (files.snapshot()?.step === 'asking')
         queueMicrotask(() => {
           files.accept();
         });
@@ -249,7 +323,7 @@ const lab: Lab = {
     return performance.now() - start;
   },
   async sendRaw(readEachChunk) {
-    const channel = rawChannel;
+    const channel = channels.get('files');
     const file = chosenFile;
     if (channel === undefined || file === undefined) throw new Error('nothing to send');
     const whole = readEachChunk ? undefined : await file.arrayBuffer();
@@ -271,9 +345,9 @@ const lab: Lab = {
     draw();
   },
   pauses: () => pauses,
-  transferStep: () => channels?.files.snapshot()?.step ?? null,
+  transferStep: () => session?.files.snapshot()?.step ?? null,
   timeRawReceipt(size) {
-    const channel = rawChannel;
+    const channel = channels.get('files');
     if (channel === undefined) return Promise.reject(new Error('not joined'));
     const protocol = channel.onmessage;
     return new Promise((resolve) => {

@@ -1,4 +1,11 @@
+import type { InputEvent } from '../../../apps/desktop/frontend/services/inputEvent';
 import type { LinkStats, Role } from '../../../apps/desktop/frontend/session/peerLink';
+
+/** The size of a decoded picture. */
+export interface RecordingCheck {
+  readonly width: number;
+  readonly height: number;
+}
 
 /** What the session lab page offers the test that drives it, as `window.lab`. */
 export interface Lab {
@@ -7,12 +14,32 @@ export interface Lab {
   /** Asks for a session with the computer `devicePublicId`; answers the session's ID. */
   request(devicePublicId: string, permissions: string): Promise<string>;
   approve(sessionId: string, permissions: string): Promise<void>;
-  /** Opens this end's peer link; resolves once the files and extras channels are open. */
-  join(sessionId: string, role: Role): Promise<void>;
+  /**
+   * Joins the session: a host captures the screen and shares it at the quality preset labelled
+   * `presetLabel` (the default one when absent); a viewer shows what arrives. Resolves once the
+   * files and extras channels are open.
+   */
+  join(sessionId: string, role: Role, presetLabel?: string): Promise<void>;
   /** Ends the session at the service. */
   end(sessionId: string): Promise<void>;
+  /** Stops this end's session without telling the service. */
+  stop(): void;
   /** Samples the link's traffic. */
   stats(): Promise<LinkStats>;
+  /** The host takes its permissions down (or back up) to `list`. */
+  restrict(list: string): void;
+  /** The host shares a whole screen. */
+  wholeScreen(): boolean;
+  /** The viewer sends one input event to the host. */
+  input(event: InputEvent): void;
+  /** The size of the picture the viewer shows, once one has arrived. */
+  pictureSize(): Promise<RecordingCheck>;
+  /** The viewer records what arrives and tells the host. */
+  startRecording(): void;
+  /** The viewer stops recording, which saves the file, and tells the host. */
+  stopRecording(): void;
+  /** Decodes and plays a recording's bytes; answers its picture size once a frame is shown. */
+  playRecording(bytes: readonly number[]): Promise<RecordingCheck>;
   /** Accepts every file offered from now on, without a click. */
   acceptEveryFile(): void;
   /**
@@ -38,7 +65,8 @@ export interface Lab {
 }
 
 /** What the page shows as its link's state. */
-export type LinkState = 'signed out' | 'signed in' | 'connecting' | 'open' | `ended: ${string}`;
+export type LinkState =
+  'signed out' | 'signed in' | 'connecting' | 'open' | 'stopped' | `ended: ${string}`;
 
 declare global {
   interface Window {

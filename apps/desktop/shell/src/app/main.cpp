@@ -10,6 +10,7 @@ int main() {
   // Development builds load the interface from the frontend's live server instead.
   return app::run_shell({.start_url = CORVANE_DEVELOPMENT_SERVER, .embedded = {}});
 #else
-  return app::run_shell({.start_url = app::kEmbeddedStartUrl, .embedded = assets::embedded_assets()});
+  return app::run_shell(
+      {.start_url = app::kEmbeddedStartUrl, .embedded = assets::embedded_assets()});
 #endif
 }

@@ -1,0 +1,451 @@
+// The figures of a live session: the real shell shares its private X desktop (the session lab
+// as its page) with the lab in headless Chromium, both on loopback. Input latency from the
+// viewer's move to the X pointer, picture latency from a window's change to the viewer's
+// picture, the frame and bit rates of each quality preset while the screen keeps changing, and
+// the processor time the host spends sharing. A benchmark, not a test: bench/live-session-figures
+// runs it and it only prints, each figure beside its goal.
+import { availableParallelism } from 'node:os';
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, it } from 'vitest';
+import type { InputEvent } from '../../apps/desktop/frontend/services/inputEvent';
+import {
+  defaultQuality,
+  qualityPresets,
+  type QualityPreset,
+} from '../../apps/desktop/frontend/services/qualityPresets';
+import { launchChromium } from './fixtures/browser';
+import { startDesktop, type Desktop } from './fixtures/desktop';
+import { percentile } from './fixtures/figures';
+import { openFlippingWindow, openMovingWindow, type ColourChange } from './fixtures/patternWindow';
+import { watchPointer, type PointerArrival } from './fixtures/pointerWatch';
+import {
+  coresBetween,
+  coresByRole,
+  machineCoresBetween,
+  sampleProcessors,
+  secondsBetween,
+  type ProcessorSample,
+} from './fixtures/processorTime';
+import { descendantsOf } from './fixtures/procfs';
+import { startService, type RunningService } from './fixtures/service';
+import {
+  endFromViewer,
+  joinBoth,
+  labServicePort,
+  openLab,
+  peerConnectionSwitches,
+  requestSession,
+  signInBoth,
+  startLabShell,
+} from './fixtures/sessionLab';
+import type { RunningShell } from './fixtures/shell';
+import type { Geometry } from './fixtures/typingWindow';
+import type {
+  ReceivedVideo,
+  SentVideo,
+  ShownColour,
+  VideoCounters,
+} from './session-lab/labFiguresApi';
+
+const screen = { width: 1600, height: 900 };
+// Right of the shell's 1100 × 760 window, which is kept on top at the top left.
+const flipArea: Geometry = { x: 1180, y: 80, width: 240, height: 240 };
+const movingArea: Geometry = { x: 1150, y: 40, width: 440, height: 820 };
+/** Red, green, blue and white: far apart in every channel an encoder keeps. */
+const colours = [0xff0000, 0x00ff00, 0x0000ff, 0xffffff];
+
+/**
+ * Far enough apart that each move lands before the next leaves, so the way through is timed and
+ * not a queue.
+ */
+const moveGapMs = 40;
+const moves = 400;
+const flipMs = 500;
+const flips = 40;
+/** Long enough for the link's bandwidth estimate to climb to the preset's cap… */
+const warmUpMs = 6_000;
+/** …and for the encoder to settle on a new picture once it has. */
+const settleMs = 4_000;
+const rateWindowMs = 10_000;
+
+/** A screen that keeps changing, faster than any preset's frame cap; `open` starts it. */
+interface Workload {
+  readonly name: string;
+  open(desktop: Desktop): Promise<() => Promise<void>>;
+}
+
+/**
+ * What the rates are measured under, from the lightest picture to the heaviest: one colour
+ * changing every frame, which costs an encoder next to nothing; a scrolling field of small
+ * squares, which it can follow but which takes more bits than the lower presets have; and
+ * fresh noise, which no preset's bit rate can carry at its frame cap.
+ */
+const workloads: readonly Workload[] = [
+  {
+    name: 'with a window changing colour every frame',
+    async open(desktop) {
+      const flipping = await openFlippingWindow(desktop, movingArea, 20, colours);
+      return () => flipping.stop();
+    },
+  },
+  {
+    name: 'with a window scrolling',
+    open: (desktop) => openMovingWindow(desktop, movingArea, 'scroll', 8, 20),
+  },
+  {
+    name: 'with a window of fresh noise',
+    open: (desktop) => openMovingWindow(desktop, movingArea, 'noise', 16, 20),
+  },
+];
+
+const goals = {
+  inputP99Ms: 20,
+  pictureP50Ms: 120,
+  /** How far the frame and bit rates may lie from a preset's caps, as a share of them. */
+  capShare: 0.1,
+  hostCores: 1,
+};
+
+const pause = (ms: number) => new Promise((done) => setTimeout(done, ms));
+const verdict = (met: boolean) => (met ? 'met' : 'MISSED');
+const ms = (value: number) => `${value.toFixed(1)} ms`;
+const sorted = (values: readonly number[]) => [...values].sort((a, b) => a - b);
+/** Percentiles of the ascending `values`, such as "p50 2.4 ms, max 29.1 ms". */
+const spread = (values: readonly number[], shares: readonly number[]) =>
+  shares
+    .map(
+      (share) =>
+        `${share === 1 ? 'max' : `p${String(share * 100)}`} ${ms(percentile(values, share))}`,
+    )
+    .join(', ');
+
+/** The first arrival at each target pixel minus the time its move was sent; NaN when none. */
+function inputLatencies(
+  targets: readonly { x: number; y: number }[],
+  sentAt: readonly number[],
+  arrivals: readonly PointerArrival[],
+): number[] {
+  return targets.map((target, index) => {
+    const arrival = arrivals.find(({ x, y }) => x === target.x && y === target.y);
+    return arrival === undefined ? Number.NaN : arrival.at - (sentAt[index] ?? Number.NaN);
+  });
+}
+
+/**
+ * For each change of the window, the first picture after it that shows its colour: the time
+ * until that picture was shown and until its last packet arrived. Pictures are taken in order,
+ * so a colour shown two seconds earlier is never taken for a later change.
+ */
+function pictureLatencies(
+  changes: readonly ColourChange[],
+  frames: readonly ShownColour[],
+): { shown: number; received: number | null }[] {
+  let cursor = 0;
+  return changes.flatMap((change) => {
+    const found = frames.findIndex(
+      (frame, index) =>
+        index >= cursor && frame.index === change.index && frame.shownAt >= change.at,
+    );
+    if (found < 0) return [];
+    cursor = found;
+    const frame = frames[found];
+    if (frame === undefined) return [];
+    return [
+      {
+        shown: frame.shownAt - change.at,
+        received: frame.receivedAt === null ? null : frame.receivedAt - change.at,
+      },
+    ];
+  });
+}
+
+/** `value` lies within the goal's share of `cap`. */
+const nearCap = (value: number, cap: number) => Math.abs(value - cap) <= goals.capShare * cap;
+
+/** Seconds each reason held the encoding back between two readings, such as "bandwidth 2.1 s". */
+function heldBack(from: SentVideo, to: SentVideo): string {
+  const reasons = Object.entries(to.qualityLimitationDurations)
+    .map(([reason, total]) => ({
+      reason,
+      spent: total - (from.qualityLimitationDurations[reason] ?? 0),
+    }))
+    .filter(({ reason, spent }) => reason !== 'none' && spent > 0.05)
+    .map(({ reason, spent }) => `${reason} ${spent.toFixed(1)} s`);
+  return reasons.length === 0 ? 'nothing' : reasons.join(', ');
+}
+
+/**
+ * The frame and bit rates the viewer received against the preset's caps, and beneath them what
+ * the host's capture and encoder did meanwhile and what the viewer's decoder did.
+ */
+function rateLines(
+  preset: QualityPreset,
+  workload: Workload,
+  from: Counters,
+  to: Counters,
+): string[] {
+  const [received, receivedBefore] = [to.viewer.received, from.viewer.received];
+  const [sent, sentBefore] = [to.host.sent, from.host.sent];
+  if (received === null || receivedBefore === null || sent === null || sentBefore === null) {
+    return [`"${preset.label}" ${workload.name}: no video counters on one of the ends`];
+  }
+  const seconds = (to.viewer.at - from.viewer.at) / 1000;
+  const sentMeanwhile = (counter: (video: SentVideo) => number) =>
+    counter(sent) - counter(sentBefore);
+  const receivedMeanwhile = (counter: (video: ReceivedVideo) => number) =>
+    counter(received) - counter(receivedBefore);
+
+  const fps = receivedMeanwhile((video) => video.framesDecoded) / seconds;
+  const kbps = (receivedMeanwhile((video) => video.bytesReceived) * 8) / seconds / 1000;
+  const capKbps = preset.maxBitrate / 1000;
+  const range = (cap: number, digits: number) =>
+    [1 - goals.capShare, 1 + goals.capShare]
+      .map((share) => (cap * share).toFixed(digits))
+      .join('–');
+
+  const captured = sentMeanwhile((video) => video.framesCaptured) / seconds;
+  const encoded = Math.max(
+    1,
+    sentMeanwhile((video) => video.framesEncoded),
+  );
+  const encodeMs = (sentMeanwhile((video) => video.totalEncodeTime) * 1000) / encoded;
+  const qp = sentMeanwhile((video) => video.qpSum) / encoded;
+  const kbitPerFrame = (sentMeanwhile((video) => video.bytesSent) * 8) / 1000 / encoded;
+  const budget = capKbps / preset.maxFramerate;
+
+  const decoded = Math.max(
+    1,
+    receivedMeanwhile((video) => video.framesDecoded),
+  );
+  const decodeMs = (receivedMeanwhile((video) => video.totalDecodeTime) * 1000) / decoded;
+  const bufferedMs =
+    (receivedMeanwhile((video) => video.jitterBufferDelay) * 1000) /
+    Math.max(
+      1,
+      receivedMeanwhile((video) => video.jitterBufferEmittedCount),
+    );
+  const dropped = receivedMeanwhile((video) => video.framesDropped);
+
+  return [
+    `"${preset.label}" ${workload.name}, over ${seconds.toFixed(1)} s: ` +
+      `${fps.toFixed(1)} frames/s received (cap ${String(preset.maxFramerate)}, ` +
+      `goal ${range(preset.maxFramerate, 1)}): ${verdict(nearCap(fps, preset.maxFramerate))}; ` +
+      `${kbps.toFixed(0)} kbit/s of video (cap ${String(capKbps)}, goal ${range(capKbps, 0)}): ` +
+      verdict(nearCap(kbps, capKbps)),
+    `  host: captured ${captured.toFixed(1)}/s, encoded ${(encoded / seconds).toFixed(1)}/s ` +
+      `at ${String(sent.frameWidth)}x${String(sent.frameHeight)} (${sent.encoderImplementation}, ` +
+      `aiming at ${(sent.targetBitrate / 1000).toFixed(0)} kbit/s); a frame took ${ms(encodeMs)} ` +
+      `at QP ${qp.toFixed(0)} and ${kbitPerFrame.toFixed(1)} kbit (the caps allow ` +
+      `${budget.toFixed(1)}); held back by ${heldBack(sentBefore, sent)}`,
+    `  viewer: ${String(dropped)} dropped, ${ms(decodeMs)} to decode one, ` +
+      `${ms(bufferedMs)} in the jitter buffer`,
+  ];
+}
+
+interface Counters {
+  readonly host: VideoCounters;
+  readonly viewer: VideoCounters;
+}
+
+describe('a live session shared by the real shell on an X desktop and watched from headless Chromium', () => {
+  let desktop: Desktop | undefined;
+  let service: RunningService | undefined;
+  let browser: Browser | undefined;
+  let shell: RunningShell | undefined;
+  let viewer: Page;
+  let hostDevice = '';
+
+  beforeAll(async () => {
+    desktop = await startDesktop(`${String(screen.width)}x${String(screen.height)}`);
+    service = await startService({ sessionLab: true, port: labServicePort });
+    browser = await launchChromium(peerConnectionSwitches);
+    shell = await startLabShell(desktop);
+    viewer = await openLab(browser, service.url);
+    hostDevice = await signInBoth(shell.page, viewer);
+  }, 120_000);
+
+  afterAll(async () => {
+    await shell?.stop();
+    await browser?.close();
+    await service?.stop();
+    await desktop?.stop();
+  });
+
+  const world = () => {
+    if (desktop === undefined || shell === undefined) throw new Error('the suite did not start');
+    return { desktop, shell, host: shell.page };
+  };
+
+  async function connect(permissions: string, preset: QualityPreset): Promise<string> {
+    const { host } = world();
+    const id = await requestSession(host, viewer, hostDevice, permissions);
+    await joinBoth(host, viewer, id, preset.label);
+    await viewer.evaluate(() => window.lab.pictureSize());
+    return id;
+  }
+
+  const readCounters = async (): Promise<Counters> => {
+    const { host } = world();
+    const read = (page: Page) => page.evaluate(() => window.labFigures.videoCounters());
+    const [hostCounters, viewerCounters] = await Promise.all([read(host), read(viewer)]);
+    return { host: hostCounters, viewer: viewerCounters };
+  };
+
+  it('times moves from the viewer page to the X pointer', async () => {
+    const { desktop, host } = world();
+    const id = await connect('ScreenView, Mouse', defaultQuality);
+    const watch = await watchPointer(desktop);
+    // A distinct pixel for every move, right of the shell's window so its page sees no hover.
+    const targets = Array.from({ length: moves }, (_, index) => ({
+      x: 1170 + index,
+      y: 450 + (index % 9) * 20,
+    }));
+    let sentAt: number[];
+    try {
+      sentAt = await viewer.evaluate(
+        async ({ points, gapMs, size }) => {
+          const times: number[] = [];
+          for (const { x, y } of points) {
+            const move: InputEvent = {
+              type: 'move',
+              x: x / (size.width - 1),
+              y: y / (size.height - 1),
+            };
+            times.push(performance.timeOrigin + performance.now());
+            window.lab.input(move);
+            await new Promise((done) => setTimeout(done, gapMs));
+          }
+          return times;
+        },
+        { points: targets, gapMs: moveGapMs, size: screen },
+      );
+      await pause(500);
+    } finally {
+      await watch.stop();
+    }
+    const latencies = inputLatencies(targets, sentAt, watch.arrivals());
+    const arrived = sorted(latencies.filter((value) => !Number.isNaN(value)));
+    const p99 = percentile(arrived, 0.99);
+    console.log(
+      `input latency, viewer page's move to the X pointer, ${String(moves)} moves ` +
+        `${String(moveGapMs)} ms apart: ${spread(arrived, [0.5, 0.99, 1])}, ` +
+        `${String(moves - arrived.length)} never arrived ` +
+        `(goal p99 < ${String(goals.inputP99Ms)} ms): ` +
+        verdict(arrived.length === moves && p99 < goals.inputP99Ms),
+    );
+    await endFromViewer(host, viewer, id);
+  }, 120_000);
+
+  it('times a window change on the host to the picture the viewer shows', async () => {
+    const { desktop, host } = world();
+    const id = await connect('ScreenView', defaultQuality);
+    const flipping = await openFlippingWindow(desktop, flipArea, flipMs, colours);
+    let frames: ShownColour[];
+    let watchedFrom: number;
+    try {
+      // The window's first picture reaches the viewer before the watch begins.
+      await pause(2_000);
+      const spot = {
+        x: (flipArea.x + flipArea.width / 2) / screen.width,
+        y: (flipArea.y + flipArea.height / 2) / screen.height,
+      };
+      watchedFrom = Date.now();
+      await viewer.evaluate(
+        ([where, list]) => {
+          window.labFigures.watchColours(where, list);
+        },
+        [spot, colours] as const,
+      );
+      await pause((flips + 2) * flipMs);
+      frames = await viewer.evaluate(() => window.labFigures.shownColours());
+    } finally {
+      await flipping.stop();
+    }
+    const changes = flipping
+      .changes()
+      .filter((change) => change.at > watchedFrom + flipMs / 2)
+      .slice(0, flips);
+    const latencies = pictureLatencies(changes, frames);
+    const shown = sorted(latencies.map((latency) => latency.shown));
+    const received = sorted(
+      latencies.flatMap((latency) => (latency.received === null ? [] : [latency.received])),
+    );
+    const afterReceipt = sorted(
+      latencies.flatMap((latency) =>
+        latency.received === null ? [] : [latency.shown - latency.received],
+      ),
+    );
+    const p50 = percentile(shown, 0.5);
+    console.log(
+      [
+        `picture latency, glass to glass, window change to the viewer's picture ` +
+          `at "${defaultQuality.label}", ${String(changes.length)} changes ${String(flipMs)} ms ` +
+          `apart: ${spread(shown, [0.5, 0.95, 1])}, ` +
+          `${String(changes.length - latencies.length)} never shown ` +
+          `(goal p50 < ${String(goals.pictureP50Ms)} ms): ${verdict(p50 < goals.pictureP50Ms)}`,
+        `  of which change to the picture's last packet received: ${spread(received, [0.5, 0.95])}; ` +
+          `received to shown: ${spread(afterReceipt, [0.5, 0.95])} ` +
+          `(${String(frames.length)} pictures shown in ` +
+          `${((changes.length * flipMs) / 1000).toFixed(0)} s)`,
+      ].join('\n'),
+    );
+    await endFromViewer(host, viewer, id);
+  }, 120_000);
+
+  it('measures the frame and bit rates of each preset, and the host processor time', async () => {
+    const { desktop, shell, host } = world();
+    for (const preset of qualityPresets) {
+      const id = await connect('ScreenView', preset);
+      for (const [index, workload] of workloads.entries()) {
+        const stopMoving = await workload.open(desktop);
+        try {
+          await pause(index === 0 ? warmUpMs : settleMs);
+          const hostTree = [shell.child.pid ?? 0, ...(await descendantsOf(shell.child.pid ?? 0))];
+          const everything = [process.pid, ...(await descendantsOf(process.pid))];
+          const countersFrom = await readCounters();
+          const processorsFrom = await sampleProcessors(everything);
+          await pause(rateWindowMs);
+          const countersTo = await readCounters();
+          const processorsTo = await sampleProcessors(everything);
+          console.log(rateLines(preset, workload, countersFrom, countersTo).join('\n'));
+          if (preset === defaultQuality) {
+            console.log(
+              (
+                await processorLines(preset, workload, hostTree, everything, [
+                  processorsFrom,
+                  processorsTo,
+                ])
+              ).join('\n'),
+            );
+          }
+        } finally {
+          await stopMoving();
+        }
+      }
+      await endFromViewer(host, viewer, id);
+    }
+  }, 300_000);
+});
+
+/** The host's processor time against its goal, and where the rest of the machine's went. */
+async function processorLines(
+  preset: QualityPreset,
+  workload: Workload,
+  hostTree: readonly number[],
+  everything: readonly number[],
+  [from, to]: readonly [ProcessorSample, ProcessorSample],
+): Promise<string[]> {
+  const hostCores = coresBetween(from, to, hostTree);
+  const others = everything.filter((pid) => !hostTree.includes(pid));
+  const machine = machineCoresBetween(from, to);
+  const outside = Math.max(0, machine - coresBetween(from, to, everything));
+  return [
+    `host processor time, shell and its browser, sharing at "${preset.label}" ${workload.name}, ` +
+      `over ${secondsBetween(from, to).toFixed(1)} s: ${hostCores.toFixed(2)} cores ` +
+      `(goal < ${String(goals.hostCores)} core): ${verdict(hostCores < goals.hostCores)}`,
+    `  by process: ${await coresByRole(from, to, hostTree)}`,
+    `  the rest of this benchmark: ${await coresByRole(from, to, others)}; the whole machine ` +
+      `${machine.toFixed(2)} of ${String(availableParallelism())} cores busy, ` +
+      `${outside.toFixed(2)} of them outside this benchmark`,
+  ];
+}

@@ -1,0 +1,146 @@
+// Measurements the figures take inside the lab page, beside what the lab offers the tests: the
+// colour at one spot of every picture the viewer shows, and the counters of the link's video.
+import { latestPeerConnection } from './lab';
+import type {
+  LabFigures,
+  PictureSpot,
+  ReceivedVideo,
+  SentVideo,
+  ShownColour,
+  VideoCounters,
+} from './labFiguresApi';
+
+/** Farther than this from every colour watched for (in RGB units), a picture is between two. */
+const nearEnough = 90;
+/** The square around the watched spot that is read, in pixels of the picture. */
+const spotPixels = 8;
+
+type Stats = Record<string, unknown>;
+
+/** A time of the page's clock in milliseconds since the epoch, as the desktop's tools print. */
+const sinceEpoch = (pageTime: number) => performance.timeOrigin + pageTime;
+
+/** The index of the colour of `colours` nearest (red, green, blue), if it is near enough. */
+function nearestColour(pixel: Uint8ClampedArray, colours: readonly number[]): number | null {
+  const [red = 0, green = 0, blue = 0] = pixel;
+  let nearest: number | null = null;
+  let shortest = nearEnough;
+  colours.forEach((colour, index) => {
+    const distance = Math.hypot(
+      red - ((colour >> 16) & 0xff),
+      green - ((colour >> 8) & 0xff),
+      blue - (colour & 0xff),
+    );
+    if (distance < shortest) {
+      shortest = distance;
+      nearest = index;
+    }
+  });
+  return nearest;
+}
+
+let watch: { readonly frames: ShownColour[]; stop(): void } | undefined;
+
+function watchColours(spot: PictureSpot, colours: readonly number[]): void {
+  watch?.stop();
+  const video = document.querySelector<HTMLVideoElement>('video[aria-label="Remote screen"]');
+  if (video === null) throw new Error('no picture has arrived');
+  const canvas = document.createElement('canvas');
+  canvas.width = 1;
+  canvas.height = 1;
+  const context = canvas.getContext('2d', { willReadFrequently: true });
+  if (context === null) throw new Error('no canvas to read the picture in');
+  const frames: ShownColour[] = [];
+  let request = 0;
+  // The callback runs once per picture handed to the compositor, with that picture current.
+  const read: VideoFrameRequestCallback = (_, metadata) => {
+    const left = spot.x * video.videoWidth - spotPixels / 2;
+    const top = spot.y * video.videoHeight - spotPixels / 2;
+    context.drawImage(video, left, top, spotPixels, spotPixels, 0, 0, 1, 1);
+    frames.push({
+      shownAt: sinceEpoch(metadata.expectedDisplayTime),
+      receivedAt: metadata.receiveTime === undefined ? null : sinceEpoch(metadata.receiveTime),
+      index: nearestColour(context.getImageData(0, 0, 1, 1).data, colours),
+    });
+    request = video.requestVideoFrameCallback(read);
+  };
+  request = video.requestVideoFrameCallback(read);
+  watch = {
+    frames,
+    stop() {
+      video.cancelVideoFrameCallback(request);
+    },
+  };
+}
+
+const numberOf = (entry: Stats, name: string) => {
+  const value = entry[name];
+  return typeof value === 'number' ? value : 0;
+};
+const textOf = (entry: Stats, name: string) => {
+  const value = entry[name];
+  return typeof value === 'string' ? value : '';
+};
+
+function receivedVideo(entry: Stats): ReceivedVideo {
+  return {
+    framesReceived: numberOf(entry, 'framesReceived'),
+    framesDecoded: numberOf(entry, 'framesDecoded'),
+    framesDropped: numberOf(entry, 'framesDropped'),
+    bytesReceived: numberOf(entry, 'bytesReceived'),
+    frameWidth: numberOf(entry, 'frameWidth'),
+    frameHeight: numberOf(entry, 'frameHeight'),
+    totalDecodeTime: numberOf(entry, 'totalDecodeTime'),
+    jitterBufferDelay: numberOf(entry, 'jitterBufferDelay'),
+    jitterBufferEmittedCount: numberOf(entry, 'jitterBufferEmittedCount'),
+  };
+}
+
+function sentVideo(entry: Stats, source: Stats | undefined): SentVideo {
+  const durations = entry.qualityLimitationDurations;
+  return {
+    framesCaptured: source === undefined ? 0 : numberOf(source, 'frames'),
+    framesEncoded: numberOf(entry, 'framesEncoded'),
+    framesSent: numberOf(entry, 'framesSent'),
+    bytesSent: numberOf(entry, 'bytesSent'),
+    frameWidth: numberOf(entry, 'frameWidth'),
+    frameHeight: numberOf(entry, 'frameHeight'),
+    totalEncodeTime: numberOf(entry, 'totalEncodeTime'),
+    qpSum: numberOf(entry, 'qpSum'),
+    targetBitrate: numberOf(entry, 'targetBitrate'),
+    qualityLimitationReason: textOf(entry, 'qualityLimitationReason'),
+    qualityLimitationDurations:
+      typeof durations === 'object' && durations !== null
+        ? (durations as Record<string, number>)
+        : {},
+    encoderImplementation: textOf(entry, 'encoderImplementation'),
+  };
+}
+
+async function videoCounters(): Promise<VideoCounters> {
+  const pc = latestPeerConnection();
+  if (pc === undefined) throw new Error('this end has no link');
+  const entries = [...(await pc.getStats()).values()] as Stats[];
+  const video = (type: string) =>
+    entries.find((entry) => entry.type === type && entry.kind === 'video');
+  const inbound = video('inbound-rtp');
+  const outbound = video('outbound-rtp');
+  return {
+    at: sinceEpoch(performance.now()),
+    received: inbound === undefined ? null : receivedVideo(inbound),
+    sent: outbound === undefined ? null : sentVideo(outbound, video('media-source')),
+  };
+}
+
+const labFigures: LabFigures = {
+  watchColours,
+  shownColours() {
+    watch?.stop();
+    const frames = watch?.frames ?? [];
+    watch = undefined;
+    return frames;
+  },
+  videoCounters,
+};
+
+window.labFigures = labFigures;
