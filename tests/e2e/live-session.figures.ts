@@ -5,16 +5,15 @@
 // the processor time the host spends sharing. A benchmark, not a test: bench/live-session-figures
 // runs it and it only prints, each figure beside its goal.
 import { availableParallelism } from 'node:os';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, it } from 'vitest';
 import type { InputEvent } from '../../apps/desktop/frontend/services/inputEvent';
 import {
   defaultQuality,
   qualityPresets,
   type QualityPreset,
 } from '../../apps/desktop/frontend/services/qualityPresets';
-import { launchChromium } from './fixtures/browser';
-import { startDesktop, type Desktop } from './fixtures/desktop';
+import type { Desktop } from './fixtures/desktop';
 import { percentile } from './fixtures/figures';
 import { openFlippingWindow, openMovingWindow, type ColourChange } from './fixtures/patternWindow';
 import { watchPointer, type PointerArrival } from './fixtures/pointerWatch';
@@ -27,18 +26,7 @@ import {
   type ProcessorSample,
 } from './fixtures/processorTime';
 import { descendantsOf } from './fixtures/procfs';
-import { startService, type RunningService } from './fixtures/service';
-import {
-  endFromViewer,
-  joinBoth,
-  labServicePort,
-  openLab,
-  peerConnectionSwitches,
-  requestSession,
-  signInBoth,
-  startLabShell,
-} from './fixtures/sessionLab';
-import type { RunningShell } from './fixtures/shell';
+import { sharedScreen as screen, startLiveSessionWorld } from './fixtures/liveSession';
 import type { Geometry } from './fixtures/typingWindow';
 import type {
   ReceivedVideo,
@@ -47,7 +35,6 @@ import type {
   VideoCounters,
 } from './session-lab/labFiguresApi';
 
-const screen = { width: 1600, height: 900 };
 // Right of the shell's 1100 × 760 window, which is kept on top at the top left.
 const flipArea: Geometry = { x: 1180, y: 80, width: 240, height: 240 };
 const movingArea: Geometry = { x: 1150, y: 40, width: 440, height: 820 };
@@ -248,51 +235,25 @@ interface Counters {
 }
 
 describe('a live session shared by the real shell on an X desktop and watched from headless Chromium', () => {
-  let desktop: Desktop | undefined;
-  let service: RunningService | undefined;
-  let browser: Browser | undefined;
-  let shell: RunningShell | undefined;
-  let viewer: Page;
-  let hostDevice = '';
+  const live = startLiveSessionWorld();
 
-  beforeAll(async () => {
-    desktop = await startDesktop(`${String(screen.width)}x${String(screen.height)}`);
-    service = await startService({ sessionLab: true, port: labServicePort });
-    browser = await launchChromium(peerConnectionSwitches);
-    shell = await startLabShell(desktop);
-    viewer = await openLab(browser, service.url);
-    hostDevice = await signInBoth(shell.page, viewer);
-  }, 120_000);
-
-  afterAll(async () => {
-    await shell?.stop();
-    await browser?.close();
-    await service?.stop();
-    await desktop?.stop();
-  });
-
-  const world = () => {
-    if (desktop === undefined || shell === undefined) throw new Error('the suite did not start');
-    return { desktop, shell, host: shell.page };
-  };
-
+  /** Connects at `preset` and waits for the first picture, so counting starts on a flowing link. */
   async function connect(permissions: string, preset: QualityPreset): Promise<string> {
-    const { host } = world();
-    const id = await requestSession(host, viewer, hostDevice, permissions);
-    await joinBoth(host, viewer, id, preset.label);
+    const { viewer, connect: join } = live();
+    const id = await join(permissions, preset.label);
     await viewer.evaluate(() => window.lab.pictureSize());
     return id;
   }
 
   const readCounters = async (): Promise<Counters> => {
-    const { host } = world();
+    const { host, viewer } = live();
     const read = (page: Page) => page.evaluate(() => window.labFigures.videoCounters());
     const [hostCounters, viewerCounters] = await Promise.all([read(host), read(viewer)]);
     return { host: hostCounters, viewer: viewerCounters };
   };
 
   it('times moves from the viewer page to the X pointer', async () => {
-    const { desktop, host } = world();
+    const { desktop, viewer, end } = live();
     const id = await connect('ScreenView, Mouse', defaultQuality);
     const watch = await watchPointer(desktop);
     // A distinct pixel for every move, right of the shell's window so its page sees no hover.
@@ -333,11 +294,11 @@ describe('a live session shared by the real shell on an X desktop and watched fr
         `(goal p99 < ${String(goals.inputP99Ms)} ms): ` +
         verdict(arrived.length === moves && p99 < goals.inputP99Ms),
     );
-    await endFromViewer(host, viewer, id);
+    await end(id);
   }, 120_000);
 
   it('times a window change on the host to the picture the viewer shows', async () => {
-    const { desktop, host } = world();
+    const { desktop, viewer, end } = live();
     const id = await connect('ScreenView', defaultQuality);
     const flipping = await openFlippingWindow(desktop, flipArea, flipMs, colours);
     let frames: ShownColour[];
@@ -389,11 +350,11 @@ describe('a live session shared by the real shell on an X desktop and watched fr
           `${((changes.length * flipMs) / 1000).toFixed(0)} s)`,
       ].join('\n'),
     );
-    await endFromViewer(host, viewer, id);
+    await end(id);
   }, 120_000);
 
   it('measures the frame and bit rates of each preset, and the host processor time', async () => {
-    const { desktop, shell, host } = world();
+    const { desktop, shell, end } = live();
     for (const preset of qualityPresets) {
       const id = await connect('ScreenView', preset);
       for (const [index, workload] of workloads.entries()) {
@@ -422,7 +383,7 @@ describe('a live session shared by the real shell on an X desktop and watched fr
           await stopMoving();
         }
       }
-      await endFromViewer(host, viewer, id);
+      await end(id);
     }
   }, 300_000);
 });

@@ -1,33 +1,24 @@
 import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { InputEvent } from '../../apps/desktop/frontend/services/inputEvent';
 import { saveScreenshot } from './fixtures/artefacts';
-import { launchChromium } from './fixtures/browser';
-import { startDesktop, type Desktop } from './fixtures/desktop';
-import { startService, type RunningService } from './fixtures/service';
-import {
-  endFromViewer,
-  joinBoth,
-  labServicePort,
-  openLab,
-  peerConnectionSwitches,
-  requestSession,
-  signInBoth,
-  startLabShell,
-} from './fixtures/sessionLab';
-import type { RunningShell } from './fixtures/shell';
+import { sharedScreen as screen, startLiveSessionWorld } from './fixtures/liveSession';
 import { openTypingWindow, pointerOf, type TypingWindow } from './fixtures/typingWindow';
 
-// Room beside the shell's 1100 × 760 window for the window that remote typing lands in.
-const screen = { width: 1600, height: 900 };
 /** The WebM (EBML) signature every recording starts with. */
 const webmSignature = [0x1a, 0x45, 0xdf, 0xa3];
 
 /** The pixel a pointer position lands on, as the shell maps it onto this screen. */
 const pixelOf = (fraction: number, size: number) => Math.round(fraction * (size - 1));
+
+/** Fractions of the shared picture that land on pixel (x, y) of the screen. */
+const at = (x: number, y: number): InputEvent => ({
+  type: 'move',
+  x: x / (screen.width - 1),
+  y: y / (screen.height - 1),
+});
 
 /** The key-down and key-up events that type `text`, one character after another. */
 function typing(text: string): InputEvent[] {
@@ -38,68 +29,36 @@ function typing(text: string): InputEvent[] {
 }
 
 describe('a session shared by the real shell on an X desktop and watched from headless Chromium', () => {
+  const live = startLiveSessionWorld();
   let folder = '';
-  let desktop: Desktop | undefined;
-  let service: RunningService | undefined;
-  let browser: Browser | undefined;
-  let shell: RunningShell | undefined;
   let target: TypingWindow | undefined;
-  let viewer: Page;
-  let hostDevice = '';
   const errors: string[] = [];
 
   beforeAll(async () => {
+    const { desktop, host, viewer } = live();
+    for (const page of [host, viewer]) page.on('pageerror', (error) => errors.push(error.message));
     folder = await mkdtemp(join(tmpdir(), 'corvane-live-'));
-    desktop = await startDesktop(`${String(screen.width)}x${String(screen.height)}`);
-    service = await startService({ sessionLab: true, port: labServicePort });
-    browser = await launchChromium(peerConnectionSwitches);
-    shell = await startLabShell(desktop);
-    viewer = await openLab(browser, service.url);
-    for (const page of [shell.page, viewer])
-      page.on('pageerror', (error) => errors.push(error.message));
     target = await openTypingWindow(desktop, folder, '+1180+80');
-    hostDevice = await signInBoth(shell.page, viewer);
-  }, 120_000);
+  });
 
   afterAll(async () => {
     await target?.stop();
-    await shell?.stop();
-    await browser?.close();
-    await service?.stop();
-    await desktop?.stop();
     await rm(folder, { recursive: true, force: true });
   });
 
   const world = () => {
-    if (desktop === undefined || shell === undefined || target === undefined)
-      throw new Error('the suite did not start');
-    return { desktop, host: shell.page, target };
+    if (target === undefined) throw new Error('the suite did not start');
+    return { ...live(), target };
   };
 
   const send = (events: InputEvent[]) =>
-    viewer.evaluate((list) => {
+    live().viewer.evaluate((list) => {
       for (const event of list) window.lab.input(event);
     }, events);
 
-  /** Fractions of the shared picture that land on pixel (x, y) of the screen. */
-  const at = (x: number, y: number): InputEvent => ({
-    type: 'move',
-    x: x / (screen.width - 1),
-    y: y / (screen.height - 1),
-  });
-
-  async function connect(permissions: string, presetLabel?: string): Promise<string> {
-    const { host } = world();
-    const id = await requestSession(host, viewer, hostDevice, permissions);
-    await joinBoth(host, viewer, id, presetLabel);
-    return id;
-  }
-
-  const end = (id: string) => endFromViewer(world().host, viewer, id);
-
   /** Waits until the X pointer is within one pixel of (x, y); answers where it is. */
   async function pointerReaches(x: number, y: number): Promise<{ x: number; y: number }> {
-    const { desktop } = world();
+    const { desktop } = live();
     let pointer = await pointerOf(desktop);
     for (let attempt = 0; attempt < 100; attempt += 1) {
       if (Math.abs(pointer.x - x) <= 1 && Math.abs(pointer.y - y) <= 1) break;
@@ -110,7 +69,7 @@ describe('a session shared by the real shell on an X desktop and watched from he
   }
 
   it('shows the whole screen at its size, and applies the pointer, clicks, typing and recording', async () => {
-    const { desktop, host, target } = world();
+    const { desktop, host, viewer, target, hostDevice, connect, end } = world();
     const id = await connect('ScreenView, Mouse, Keyboard, Recording');
     expect(await host.evaluate(() => window.lab.wholeScreen())).toBe(true);
     expect(await viewer.evaluate(() => window.lab.pictureSize())).toEqual(screen);
@@ -170,7 +129,7 @@ describe('a session shared by the real shell on an X desktop and watched from he
   }, 90_000);
 
   it('refuses keys with only the mouse granted, and ending the session revokes the grant', async () => {
-    const { desktop, host, target } = world();
+    const { desktop, host, target, connect, end } = world();
     const id = await connect('ScreenView, Mouse');
     const typedBefore = await target.typed();
     // Events are applied in order, so once the pointer has moved on, the keys were dealt with.
@@ -197,6 +156,7 @@ describe('a session shared by the real shell on an X desktop and watched from he
   }, 60_000);
 
   it('sends half the screen in each direction at "Very low (128 Kbps)"', async () => {
+    const { viewer, connect, end } = world();
     const id = await connect('ScreenView', 'Very low (128 Kbps)');
     expect(await viewer.evaluate(() => window.lab.pictureSize())).toEqual({
       width: screen.width / 2,
