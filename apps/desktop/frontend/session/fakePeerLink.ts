@@ -3,10 +3,23 @@ import type { ApiClient } from '../services/apiClient';
 import type { Session } from '../services/records';
 import type { HubHandler, SignalMessage, SignalType } from '../services/sessionHub';
 import { FakeDataChannel, fakeDataChannelPair } from './fakeDataChannelPair';
+import type { OutgoingFile } from './fileChannel';
 import type { Role, SignalHub } from './peerLink';
 
 /** The session every fake here belongs to. */
 export const sessionId = 's-1';
+
+/** Lets every pending promise and channel delivery settle, without moving the (fake) clock. */
+export const flush = () => vi.advanceTimersByTimeAsync(0);
+
+/** A file offered but never accepted, so its bytes are never read. */
+export const waitingFile: OutgoingFile = {
+  name: 'notes.txt',
+  size: 5,
+  stream: () => {
+    throw new Error('not read in this test');
+  },
+};
 
 /** The ICE servers the fake service hands out. */
 export const configuration: RTCConfiguration = {

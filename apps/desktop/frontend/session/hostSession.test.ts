@@ -6,13 +6,14 @@ import {
   deferred,
   description,
   FakeHub,
+  flush,
   fakePeerConnections,
   fakeService,
   sessionId,
   unanswered,
   type SessionAnswer,
+  waitingFile,
 } from './fakePeerLink';
-import type { OutgoingFile } from './fileChannel';
 import { grantRefreshMs, startHostSession } from './hostSession';
 import { statusPollMs } from './peerLink';
 
@@ -119,9 +120,6 @@ async function started(setup: Setup = {}) {
 
 const active = (granted: string): SessionAnswer => ({ status: 'Active', granted });
 
-/** Lets every pending promise settle, without moving the clock. */
-const flush = () => vi.advanceTimersByTimeAsync(0);
-
 /** Lets the link's next status poll happen. */
 const poll = () => vi.advanceTimersByTimeAsync(statusPollMs);
 
@@ -129,15 +127,6 @@ const move = { type: 'move', x: 0.25, y: 0.75 };
 const button = { type: 'button', button: 0, down: true };
 const wheel = { type: 'wheel', delta: -120 };
 const key = { type: 'key', key: 'a', down: true };
-
-/** A file offered but never accepted, so its bytes are never read. */
-const waitingFile: OutgoingFile = {
-  name: 'notes.txt',
-  size: 5,
-  stream: () => {
-    throw new Error('not read in this test');
-  },
-};
 
 beforeEach(() => {
   vi.useFakeTimers();

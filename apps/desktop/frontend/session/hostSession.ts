@@ -17,7 +17,7 @@ import {
 export const grantRefreshMs = 10_000;
 
 /** The labels of the data channels, in the order the host creates them. */
-export const channelLabels = ['control', 'files', 'extras'] as const;
+const channelLabels = ['control', 'files', 'extras'] as const;
 
 /** What a host session needs besides its link: the native side that grants and applies input. */
 export interface HostSessionContext extends PeerLinkContext {
@@ -44,12 +44,12 @@ export interface HostSession {
 }
 
 /** The one permission an input event needs: keys need `Keyboard`, everything else `Mouse`. */
-export function permissionFor(event: { readonly type?: unknown }): Permission {
+function permissionFor(event: { readonly type?: unknown }): Permission {
   return event.type === 'key' ? 'Keyboard' : 'Mouse';
 }
 
 /** The names of `list` that `ceiling` names too, joined as a permission list. */
-export function withinRestriction(list: string, ceiling: string): string {
+function withinRestriction(list: string, ceiling: string): string {
   return list
     .split(',')
     .map((name) => name.trim())
@@ -58,9 +58,7 @@ export function withinRestriction(list: string, ceiling: string): string {
 }
 
 /** A control message as a record, or undefined for text that is not a JSON object. */
-function readControlMessage(
-  text: unknown,
-): (Record<string, unknown> & { type?: unknown }) | undefined {
+function readControlMessage(text: unknown): Record<string, unknown> | undefined {
   if (typeof text !== 'string') return undefined;
   let value: unknown;
   try {

@@ -4,14 +4,15 @@ import { FakeDataChannel } from './fakeDataChannelPair';
 import {
   description,
   FakeHub,
+  flush,
   fakePeerConnections,
   type FakePeerConnection,
   fakeService,
   labelledChannel,
   sessionId,
   unanswered,
+  waitingFile,
 } from './fakePeerLink';
-import type { OutgoingFile } from './fileChannel';
 import { connectionDeadlineMs } from './peerLink';
 import { mostReadyBeacons, readyBeaconMs, startViewerSession } from './viewerSession';
 
@@ -51,18 +52,6 @@ const stream = (id: string) => ({ id }) as MediaStream;
 
 const move: InputEvent = { type: 'move', x: 0.5, y: 0.5 };
 const key: InputEvent = { type: 'key', key: 'Enter', down: true };
-
-/** A file offered but never accepted, so its bytes are never read. */
-const waitingFile: OutgoingFile = {
-  name: 'notes.txt',
-  size: 5,
-  stream: () => {
-    throw new Error('not read in this test');
-  },
-};
-
-/** Lets every pending promise and channel delivery settle, without moving the clock. */
-const flush = () => vi.advanceTimersByTimeAsync(0);
 
 beforeEach(() => {
   vi.useFakeTimers();
