@@ -37,4 +37,9 @@ bool is_within_origin(std::string_view address, std::string_view origin) {
           std::string_view("/?#").find(address[origin.size()]) != std::string_view::npos);
 }
 
+bool is_https_address(std::string_view address) {
+  const auto origin = web_origin(address);
+  return origin && origin->starts_with("https://");
+}
+
 }  // namespace corvane::web

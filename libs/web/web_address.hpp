@@ -14,4 +14,8 @@ std::optional<std::string> web_origin(std::string_view address);
 /// under "https://a.test".
 bool is_within_origin(std::string_view address, std::string_view origin);
 
+/// Whether `address` is an absolute https address with a host: the only kind of address the
+/// application hands to the person's default browser.
+bool is_https_address(std::string_view address);
+
 }  // namespace corvane::web

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+using corvane::web::is_https_address;
 using corvane::web::is_within_origin;
 using corvane::web::web_origin;
 
@@ -60,3 +61,26 @@ INSTANTIATE_TEST_SUITE_P(Addresses, WithinOriginTest,
                                          WithinCase{"https://corvane.local", false}));
 
 }  // namespace
+
+struct HttpsCase {
+  std::string_view address;
+  bool https;
+};
+
+class HttpsAddressTest : public testing::TestWithParam<HttpsCase> {};
+
+TEST_P(HttpsAddressTest, TakesOnlyAbsoluteHttpsAddressesWithAHost) {
+  EXPECT_EQ(is_https_address(GetParam().address), GetParam().https) << GetParam().address;
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, HttpsAddressTest,
+                         testing::Values(HttpsCase{"https://example.test/learn?from=ad", true},
+                                         HttpsCase{"HTTPS://Example.Test", true},
+                                         HttpsCase{"http://example.test/", false},
+                                         HttpsCase{"https:///no-host", false},
+                                         HttpsCase{"https://user@example.test/", false},
+                                         HttpsCase{"javascript:alert(1)", false},
+                                         HttpsCase{"blob:https://corvane.localhost/1f2e", false},
+                                         HttpsCase{"file:///C:/Windows/", false},
+                                         HttpsCase{"data:text/html,x", false},
+                                         HttpsCase{"", false}));

@@ -2,19 +2,21 @@
 
 #include <shlobj.h>
 #include <shlwapi.h>
-#include <wrl.h>
 
 #include <memory>
 #include <utility>
 
+#include "platform/windows/com_handler.hpp"
+#include "platform/windows/web_view2_loader.hpp"
+#include "platform/windows/web_view2_rules.hpp"
 #include "platform/windows/wide_text.hpp"
+#include "platform/windows/win32_default_browser.hpp"
 #include "platform/windows/windows_error.hpp"
 #include "web/web_address.hpp"
 
 namespace corvane::platform::windows {
 namespace {
 
-using Microsoft::WRL::Callback;
 using Microsoft::WRL::ComPtr;
 
 /// Runs the tasks that post_task queued.
@@ -88,13 +90,15 @@ std::unexpected<std::string> window_not_open() {
   return std::unexpected<std::string>("the window is not open");
 }
 
-std::wstring response_headers(const assets::ServedAsset& asset) {
-  std::string headers =
-      "Content-Type: " + std::string(asset.media_type) + "\r\nCache-Control: no-store";
-  if (!asset.content_security_policy.empty()) {
-    headers += "\r\nContent-Security-Policy: " + std::string(asset.content_security_policy);
+/// The newer interface `Newer` of `object`, which the runtime has when it is recent enough;
+/// null otherwise. (mingw-w64 knows no interface identifiers of the SDK's, so they are named.)
+template <typename Newer, typename Older>
+ComPtr<Newer> newer_interface(const ComPtr<Older>& object, const IID& iid) {
+  ComPtr<Newer> newer;
+  if (FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(newer.GetAddressOf())))) {
+    return nullptr;
   }
-  return to_wide(headers);
+  return newer;
 }
 
 }  // namespace
@@ -255,17 +259,19 @@ std::expected<void, std::string> WebView2Host::start_web_view() {
   if (!folder) {
     return std::unexpected(folder.error());
   }
-  // No browser folder: the WebView2 runtime installed on the system is used.
-  const HRESULT result = CreateCoreWebView2EnvironmentWithOptions(
-      nullptr, folder->c_str(), nullptr,
-      Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-          [this](HRESULT created, ICoreWebView2Environment* environment) -> HRESULT {
-            on_environment_created(created, environment);
-            return S_OK;
-          })
-          .Get());
-  if (FAILED(result)) {
-    return std::unexpected(environment_failure_text(result));
+  const auto result = create_web_view2_environment(
+      folder->c_str(), com_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+                           IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                           [this](HRESULT created, ICoreWebView2Environment* environment) {
+                             on_environment_created(created, environment);
+                             return S_OK;
+                           })
+                           .Get());
+  if (!result) {
+    return std::unexpected(result.error());
+  }
+  if (FAILED(*result)) {
+    return std::unexpected(environment_failure_text(*result));
   }
   return {};
 }
@@ -280,8 +286,9 @@ void WebView2Host::on_environment_created(HRESULT result, ICoreWebView2Environme
   }
   environment_ = environment;
   const HRESULT requested = environment_->CreateCoreWebView2Controller(
-      window_.get(), Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-                         [this](HRESULT created, ICoreWebView2Controller* controller) -> HRESULT {
+      window_.get(), com_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+                         IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                         [this](HRESULT created, ICoreWebView2Controller* controller) {
                            on_controller_created(created, controller);
                            return S_OK;
                          })
@@ -321,8 +328,9 @@ void WebView2Host::on_controller_created(HRESULT result, ICoreWebView2Controller
   // The web view runs the script in every document, of any origin; the script checks its origin.
   const HRESULT added = web_view_->AddScriptToExecuteOnDocumentCreated(
       to_wide(setup_->document_start_script).c_str(),
-      Callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
-          [this](HRESULT done, LPCWSTR /*id*/) -> HRESULT {
+      com_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+          IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+          [this](HRESULT done, LPCWSTR /*id*/) {
             on_document_start_script_added(done);
             return S_OK;
           })
@@ -351,7 +359,8 @@ std::expected<void, std::string> WebView2Host::configure_web_view() {
   }
   // Reload, find and print belong to a browser, not to this window. Runtimes older than the
   // switch have no such interface and keep the keys.
-  if (ComPtr<ICoreWebView2Settings3> keys; SUCCEEDED(settings.As(&keys))) {
+  if (const auto keys =
+          newer_interface<ICoreWebView2Settings3>(settings, IID_ICoreWebView2Settings3)) {
     if (const HRESULT result = keys->put_AreBrowserAcceleratorKeysEnabled(FALSE); FAILED(result)) {
       return std::unexpected(failure_text("configuring the web view", result));
     }
@@ -363,37 +372,51 @@ std::expected<void, std::string> WebView2Host::add_event_handlers() {
   EventRegistrationToken token{};
   for (const HRESULT result : {
            web_view_->add_WebMessageReceived(
-               Callback<ICoreWebView2WebMessageReceivedEventHandler>(
+               com_handler<ICoreWebView2WebMessageReceivedEventHandler>(
+                   IID_ICoreWebView2WebMessageReceivedEventHandler,
                    [this](ICoreWebView2* /*sender*/,
-                          ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
+                          ICoreWebView2WebMessageReceivedEventArgs* args) {
                      on_web_message(args);
                      return S_OK;
                    })
                    .Get(),
                &token),
            web_view_->add_PermissionRequested(
-               Callback<ICoreWebView2PermissionRequestedEventHandler>(
+               com_handler<ICoreWebView2PermissionRequestedEventHandler>(
+                   IID_ICoreWebView2PermissionRequestedEventHandler,
                    [this](ICoreWebView2* /*sender*/,
-                          ICoreWebView2PermissionRequestedEventArgs* args) -> HRESULT {
+                          ICoreWebView2PermissionRequestedEventArgs* args) {
                      on_permission_requested(args);
                      return S_OK;
                    })
                    .Get(),
                &token),
            web_view_->add_NavigationStarting(
-               Callback<ICoreWebView2NavigationStartingEventHandler>(
+               com_handler<ICoreWebView2NavigationStartingEventHandler>(
+                   IID_ICoreWebView2NavigationStartingEventHandler,
                    [this](ICoreWebView2* /*sender*/,
-                          ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+                          ICoreWebView2NavigationStartingEventArgs* args) {
                      on_navigation_starting(args);
                      return S_OK;
                    })
                    .Get(),
                &token),
-           // Handled without a new window: window.open and target="_blank" open nothing.
            web_view_->add_NewWindowRequested(
-               Callback<ICoreWebView2NewWindowRequestedEventHandler>(
-                   [](ICoreWebView2* /*sender*/, ICoreWebView2NewWindowRequestedEventArgs* args)
-                       -> HRESULT { return args->put_Handled(TRUE); })
+               com_handler<ICoreWebView2NewWindowRequestedEventHandler>(
+                   IID_ICoreWebView2NewWindowRequestedEventHandler,
+                   [](ICoreWebView2* /*sender*/, ICoreWebView2NewWindowRequestedEventArgs* args) {
+                     on_new_window_requested(args);
+                     return S_OK;
+                   })
+                   .Get(),
+               &token),
+           web_view_->add_ContainsFullScreenElementChanged(
+               com_handler<ICoreWebView2ContainsFullScreenElementChangedEventHandler>(
+                   IID_ICoreWebView2ContainsFullScreenElementChangedEventHandler,
+                   [this](ICoreWebView2* /*sender*/, IUnknown* /*args*/) {
+                     on_full_screen_changed();
+                     return S_OK;
+                   })
                    .Get(),
                &token),
        }) {
@@ -406,9 +429,9 @@ std::expected<void, std::string> WebView2Host::add_event_handlers() {
   }
 
   const HRESULT listening = web_view_->add_WebResourceRequested(
-      Callback<ICoreWebView2WebResourceRequestedEventHandler>(
-          [this](ICoreWebView2* /*sender*/,
-                 ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
+      com_handler<ICoreWebView2WebResourceRequestedEventHandler>(
+          IID_ICoreWebView2WebResourceRequestedEventHandler,
+          [this](ICoreWebView2* /*sender*/, ICoreWebView2WebResourceRequestedEventArgs* args) {
             on_resource_requested(args);
             return S_OK;
           })
@@ -420,8 +443,8 @@ std::expected<void, std::string> WebView2Host::add_event_handlers() {
   // The older filter sees only the top document and same-origin frames; workers need the newer
   // one where the runtime has it.
   const std::wstring every_address = to_wide(origin_ + "/*");
-  ComPtr<ICoreWebView2_22> filters;
-  const HRESULT filtered = SUCCEEDED(web_view_.As(&filters))
+  const auto filters = newer_interface<ICoreWebView2_22>(web_view_, IID_ICoreWebView2_22);
+  const HRESULT filtered = filters != nullptr
                                ? filters->AddWebResourceRequestedFilterWithRequestSourceKinds(
                                      every_address.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
                                      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL)
@@ -449,28 +472,26 @@ void WebView2Host::on_document_start_script_added(HRESULT result) {
 
 void WebView2Host::on_resource_requested(
     ICoreWebView2WebResourceRequestedEventArgs* args) noexcept {
-  ComPtr<IStream> content;
-  std::wstring headers;
   ComPtr<ICoreWebView2WebResourceRequest> request;
+  std::optional<std::string> address;
   if (SUCCEEDED(args->get_Request(&request))) {
-    const auto address = read_text([&](LPWSTR* text) { return request->get_Uri(text); });
-    if (address && web::is_within_origin(*address, origin_)) {
-      // The path as the web view writes it (percent-encoded, perhaps with a query): serve
-      // reads it.
-      const assets::ServedAsset asset =
-          setup_->serve(std::string_view(*address).substr(origin_.size()));
-      // The stream holds its own copy of the bytes; the web view reads it after this returns.
-      content.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(asset.bytes.data()),
-                                       static_cast<UINT>(asset.bytes.size())));
-      headers = response_headers(asset);
-    }
+    address = read_text([&](LPWSTR* text) { return request->get_Uri(text); });
   }
-  // Unanswered, the request would go on to the network, so a failure is answered too.
-  const bool served = content != nullptr;
+  ResourceAnswer answer =
+      address ? answer_resource_request(*address, origin_, setup_->serve)
+              : ResourceAnswer{.status = 400, .reason = L"Bad Request", .headers = {}, .body = {}};
+  // The stream holds its own copy of the bytes; the web view reads it after this returns.
+  ComPtr<IStream> content;
+  content.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(answer.body.data()),
+                                   static_cast<UINT>(answer.body.size())));
+  if (content == nullptr) {
+    answer = {.status = 500, .reason = L"Internal Server Error", .headers = {}, .body = {}};
+  }
+  // Unanswered, the request would go on to the network, so every request is answered.
   ComPtr<ICoreWebView2WebResourceResponse> response;
-  if (SUCCEEDED(environment_->CreateWebResourceResponse(
-          content.Get(), served ? 200 : 500, served ? L"OK" : L"Internal Server Error",
-          served ? headers.c_str() : L"", &response))) {
+  if (SUCCEEDED(environment_->CreateWebResourceResponse(content.Get(), answer.status,
+                                                        answer.reason.c_str(),
+                                                        answer.headers.c_str(), &response))) {
     args->put_Response(response.Get());
   }
 }
@@ -491,29 +512,39 @@ void WebView2Host::on_permission_requested(
     ICoreWebView2PermissionRequestedEventArgs* args) noexcept {
   const auto address = read_text([&](LPWSTR* text) { return args->get_Uri(text); });
   COREWEBVIEW2_PERMISSION_KIND kind{};
-  if (!address || !web::is_within_origin(*address, origin_) ||
-      FAILED(args->get_PermissionKind(&kind))) {
-    return;
-  }
-  // Clipboard text sharing reads the clipboard outside a user gesture, and received files and
-  // recordings are saved as several downloads in a row; everything else keeps the default.
-  if (kind == COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ ||
-      kind == COREWEBVIEW2_PERMISSION_KIND_MULTIPLE_AUTOMATIC_DOWNLOADS) {
+  if (address && SUCCEEDED(args->get_PermissionKind(&kind)) &&
+      allows_permission(*address, origin_, kind)) {
     args->put_State(COREWEBVIEW2_PERMISSION_STATE_ALLOW);
   }
 }
 
 void WebView2Host::on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) noexcept {
-  // The window shows the application and nothing else; blob addresses the application made
-  // belong to its origin.
-  constexpr std::string_view kBlobScheme = "blob:";
-  auto address = read_text([&](LPWSTR* text) { return args->get_Uri(text); });
-  if (address && address->starts_with(kBlobScheme)) {
-    address->erase(0, kBlobScheme.size());
-  }
-  if (!address || !web::is_within_origin(*address, origin_)) {
+  const auto address = read_text([&](LPWSTR* text) { return args->get_Uri(text); });
+  if (!address || !keeps_navigation(*address, origin_)) {
     args->put_Cancel(TRUE);
   }
+}
+
+void WebView2Host::on_new_window_requested(
+    ICoreWebView2NewWindowRequestedEventArgs* args) noexcept {
+  // Handled without a new window: nothing opens inside the application. An https address goes
+  // to the person's default browser; any other is refused.
+  args->put_Handled(TRUE);
+  const auto address = read_text([&](LPWSTR* text) { return args->get_Uri(text); });
+  if (address && web::is_https_address(*address)) {
+    static_cast<void>(open_in_default_browser(to_wide(*address)));
+  }
+}
+
+void WebView2Host::on_full_screen_changed() noexcept {
+  BOOL full_screen = FALSE;
+  if (web_view_ == nullptr || window_ == nullptr ||
+      FAILED(web_view_->get_ContainsFullScreenElement(&full_screen))) {
+    return;
+  }
+  // A window that cannot change stays as it is; the page keeps working either way.
+  static_cast<void>(full_screen != FALSE ? full_screen_.enter(window_.get())
+                                         : full_screen_.leave(window_.get()));
 }
 
 void WebView2Host::fail(std::string text) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/web_view_host.hpp"
+#include "platform/windows/win32_full_screen.hpp"
 #include "platform/windows/win32_window.hpp"
 
 namespace corvane::platform::windows {
@@ -59,6 +60,8 @@ class WebView2Host final : public WebViewHost, private WindowMessageHandler {
   void on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args) noexcept;
   void on_permission_requested(ICoreWebView2PermissionRequestedEventArgs* args) noexcept;
   void on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) noexcept;
+  static void on_new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* args) noexcept;
+  void on_full_screen_changed() noexcept;
   void fail(std::string text);
   void fit_web_view_to_window();
   void close_web_view();
@@ -73,6 +76,7 @@ class WebView2Host final : public WebViewHost, private WindowMessageHandler {
   std::string origin_;
   std::optional<std::string> failure_;
   UniqueWindow window_;
+  FullScreen full_screen_;
   Microsoft::WRL::ComPtr<ICoreWebView2Environment> environment_;
   Microsoft::WRL::ComPtr<ICoreWebView2Controller> controller_;
   Microsoft::WRL::ComPtr<ICoreWebView2> web_view_;
