@@ -85,6 +85,27 @@ TEST_F(DevToolsPipeTest, CallFailsWithTheBrowsersTextOrWhenTheBrowserHasGone) {
   EXPECT_FALSE(devtools.read_available());
 }
 
+TEST_F(DevToolsPipeTest, WaitForTakesTheFirstWantedMessageKeptOrToComeAndKeepsTheOthers) {
+  auto devtools = pipe();
+  const auto named = [](std::string_view name) {
+    return [name](const json& message) { return message.value("method", "") == name; };
+  };
+  // Answers of commands sent together may come in any order among the events.
+  browser_writes(std::string(R"({"id":2,"result":{}})") + '\0' + R"({"method":"A"})" + '\0' +
+                 R"({"id":1,"result":{"y":1}})" + '\0');
+  const auto first = devtools.wait_for(named("A"));
+  ASSERT_TRUE(first.has_value()) << first.error();
+  EXPECT_EQ(*first, json({{"method", "A"}}));
+  browser_writes(std::string(R"({"method":"B"})") + '\0');
+  EXPECT_EQ(devtools.wait_for([](const json& message) { return message.value("id", 0) == 1; }),
+            json::parse(R"({"id":1,"result":{"y":1}})"));
+  EXPECT_EQ(devtools.wait_for(named("B")), json({{"method", "B"}}));
+  EXPECT_EQ(devtools.next_message(), json::parse(R"({"id":2,"result":{}})"));
+  EXPECT_EQ(devtools.next_message(), std::nullopt);
+  events_write_.reset();
+  EXPECT_EQ(devtools.wait_for(named("C")).error(), "the browser has gone");
+}
+
 TEST_F(DevToolsPipeTest, SkipsATextThatIsNotJson) {
   auto devtools = pipe();
   browser_writes(std::string("not json") + '\0' + R"({"method":"C"})" + '\0');

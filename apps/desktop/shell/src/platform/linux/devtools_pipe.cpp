@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -28,19 +29,29 @@ std::expected<nlohmann::json, std::string> DevToolsPipe::call(std::string_view m
                                                               nlohmann::json params,
                                                               std::string_view session) {
   const std::int64_t id = send(method, std::move(params), session);
+  auto answer = wait_for(
+      [id](const nlohmann::json& message) { return message.value("id", std::int64_t{-1}) == id; });
+  if (!answer) return std::unexpected(std::string(method) + ": " + answer.error());
+  if (answer->contains("error")) {
+    return std::unexpected(std::string(method) + ": " +
+                           answer->at("error").value("message", "failed"));
+  }
+  return answer->value("result", nlohmann::json::object());
+}
+
+std::expected<nlohmann::json, std::string> DevToolsPipe::wait_for(
+    const std::function<bool(const nlohmann::json&)>& wanted) {
+  if (const auto kept = std::ranges::find_if(kept_, wanted); kept != kept_.end()) {
+    nlohmann::json message = std::move(*kept);
+    kept_.erase(kept);
+    return message;
+  }
   while (true) {
     while (auto message = take_complete_message()) {
-      if (message->value("id", std::int64_t{-1}) != id) {
-        kept_.push_back(std::move(*message));
-        continue;
-      }
-      if (message->contains("error")) {
-        return std::unexpected(std::string(method) + ": " +
-                               message->at("error").value("message", "failed"));
-      }
-      return message->value("result", nlohmann::json::object());
+      if (wanted(*message)) return std::move(*message);
+      kept_.push_back(std::move(*message));
     }
-    if (!read_available()) return std::unexpected(std::string(method) + ": the browser has gone");
+    if (!read_available()) return std::unexpected("the browser has gone");
   }
 }
 

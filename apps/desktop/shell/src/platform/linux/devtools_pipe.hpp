@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <expected>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -26,6 +27,11 @@ class DevToolsPipe {
   std::expected<nlohmann::json, std::string> call(std::string_view method,
                                                   nlohmann::json params = nlohmann::json::object(),
                                                   std::string_view session = {});
+
+  /// Waits for the first message that `wanted` takes, among those kept and those still to come;
+  /// the others are kept for next_message. Fails when the browser has gone first.
+  std::expected<nlohmann::json, std::string> wait_for(
+      const std::function<bool(const nlohmann::json&)>& wanted);
 
   /// The next message that is already here (kept or complete in the buffer), without reading.
   std::optional<nlohmann::json> next_message();
