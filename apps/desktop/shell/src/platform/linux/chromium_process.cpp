@@ -8,29 +8,15 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
-#include <optional>
-#include <string_view>
 #include <utility>
+
+#include "platform/linux/program_start.hpp"
 
 extern char** environ;
 
 namespace corvane::platform::posix {
 namespace {
-
-// The first executable file of that name in the folders of PATH.
-std::optional<std::filesystem::path> find_on_path(std::string_view name) {
-  const char* path = std::getenv("PATH");
-  for (std::string_view rest = path != nullptr ? path : ""; !rest.empty();) {
-    const auto end = rest.find(':');
-    const std::filesystem::path candidate =
-        std::filesystem::path(rest.substr(0, end)) / std::string(name);
-    if (candidate.is_absolute() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-  }
-  return std::nullopt;
-}
 
 // A pipe whose ends are closed in this process on exec, so the browser inherits only the two
 // ends it is given as descriptors 3 and 4.
