@@ -1,6 +1,6 @@
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
-import { mkdtemp, rm } from 'node:fs/promises';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -33,30 +33,64 @@ function invoke(shell: RunningShell, cmd: string, args?: unknown) {
   );
 }
 
-/** The X window of the shell's browser window (not its hidden leader window). */
+/** The visible X windows of the shell's browser (not its hidden leader window). */
+async function windowsOf(desktop: Desktop): Promise<string[]> {
+  // xdotool reports finding nothing with status 1.
+  const found = await desktop
+    .x('xdotool', 'search', '--onlyvisible', '--class', 'Corvane')
+    .catch(() => '');
+  return found.split('\n').filter((line) => line !== '');
+}
+
+/** The X window of the shell's browser window. */
 async function windowOf(desktop: Desktop): Promise<string> {
-  const found = await desktop.x('xdotool', 'search', '--onlyvisible', '--class', 'Corvane');
-  const [windowId] = found.trim().split('\n');
-  if (windowId === undefined || windowId === '') throw new Error('the shell has no window');
+  const [windowId] = await windowsOf(desktop);
+  if (windowId === undefined) throw new Error('the shell has no window');
   return windowId;
+}
+
+/**
+ * A stand-in for the desktop's opener of addresses, first on PATH: it appends each argument it
+ * is given to a file, one a line.
+ */
+async function startOpenerStandIn(): Promise<{
+  path: string;
+  opened: () => Promise<string[]>;
+}> {
+  const folder = await mkdtemp(join(tmpdir(), 'corvane-opener-'));
+  const record = join(folder, 'opened');
+  await writeFile(join(folder, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$@" >> '${record}'\n`, {
+    mode: 0o755,
+  });
+  return {
+    path: folder,
+    opened: async () =>
+      (await readFile(record, 'utf8').catch(() => '')).split('\n').filter((line) => line !== ''),
+  };
 }
 
 describe('the desktop shell on a real X desktop', () => {
   let desktop: Desktop | undefined;
   let shell: RunningShell | undefined;
+  let opener: Awaited<ReturnType<typeof startOpenerStandIn>> | undefined;
   const world = () => {
-    if (desktop === undefined || shell === undefined) throw new Error('the suite did not start');
-    return { desktop, shell };
+    if (desktop === undefined || shell === undefined || opener === undefined)
+      throw new Error('the suite did not start');
+    return { desktop, shell, opener };
   };
 
   beforeAll(async () => {
     desktop = await startDesktop();
-    shell = await startShell(desktop);
+    opener = await startOpenerStandIn();
+    shell = await startShell(desktop, {
+      environment: { PATH: `${opener.path}:${process.env.PATH ?? ''}` },
+    });
   });
 
   afterAll(async () => {
     await shell?.stop();
     await desktop?.stop();
+    if (opener !== undefined) await rm(opener.path, { recursive: true, force: true });
   });
 
   it("marks the page as the shell's and names its window, and the interface draws in it", async () => {
@@ -247,6 +281,59 @@ describe('the desktop shell on a real X desktop', () => {
     ).toEqual({
       value: null,
     });
+  });
+
+  it('hands the https address of a window the page opens to the default browser, and shows none', async () => {
+    const { desktop, shell, opener } = world();
+    const openWindow = (address: string) =>
+      shell.page.evaluate((url) => {
+        window.open(url, '_blank', 'noopener,noreferrer');
+      }, address);
+    // As the advertisement banner's link leaves the application.
+    const followLink = async (address: string) => {
+      await shell.page.evaluate((url) => {
+        const link = document.createElement('a');
+        Object.assign(link, {
+          id: 'leaving',
+          href: url,
+          target: '_blank',
+          textContent: 'Learn more',
+        });
+        link.rel = 'noopener noreferrer sponsored';
+        link.style.cssText = 'position: fixed; inset: 0 auto auto 0; z-index: 2147483647';
+        document.body.append(link);
+      }, address);
+      await shell.page.click('#leaving');
+      await shell.page.evaluate(() => document.getElementById('leaving')?.remove());
+    };
+    const cases = [
+      { open: openWindow, address: 'https://example.test/learn?from=banner#more', handed: true },
+      { open: followLink, address: 'https://example.test/sponsor', handed: true },
+      { open: openWindow, address: 'http://example.test/plain', handed: false },
+      { open: followLink, address: 'http://example.test/plain-link', handed: false },
+      { open: openWindow, address: 'javascript:void(0)', handed: false },
+      { open: openWindow, address: 'data:text/html,<p>inside</p>', handed: false },
+      // The last one shows that those before it have all been dealt with.
+      { open: openWindow, address: 'https://example.test/last', handed: true },
+    ];
+    const handed: string[] = [];
+    for (const { open, address, handed: isHanded } of cases) {
+      await open(address);
+      if (isHanded) {
+        handed.push(address);
+        await expect.poll(() => opener.opened()).toEqual(handed);
+      }
+    }
+    expect(await opener.opened()).toEqual(handed);
+    await expect.poll(async () => (await windowsOf(desktop)).length).toBe(1);
+    await expect
+      .poll(() =>
+        shell.page
+          .context()
+          .pages()
+          .map((page) => page.url()),
+      )
+      .toEqual([shell.page.url()]);
   });
 
   it('says that it failed to run, and why, with a non-zero status, when its browser is missing', async () => {

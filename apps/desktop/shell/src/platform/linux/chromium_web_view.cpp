@@ -12,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/linux/program_start.hpp"
 #include "web/web_address.hpp"
 
 namespace corvane::platform::posix {
@@ -171,17 +172,28 @@ std::expected<void, std::string> ChromiumWebView::run(const WebViewSetup& setup)
 }
 
 std::expected<void, std::string> ChromiumWebView::open_window(const WebViewSetup& setup) {
-  auto targets = call("Target.getTargets");
-  if (!targets) return std::unexpected(targets.error());
-  for (const auto& target : targets->value("targetInfos", json::array())) {
-    if (target.value("type", "") == "page") window_->target_id = target.value("targetId", "");
+  // Every page the browser opens is attached to: the window's own at once, and each later one
+  // held before it loads anything, so that a window the page opens can be closed unseen.
+  const auto attaching =
+      window_->pipe.send("Target.setAutoAttach", {{"autoAttach", true},
+                                                  {"waitForDebuggerOnStart", true},
+                                                  {"flatten", true},
+                                                  {"filter", json::array({{{"type", "page"}}})}});
+  // The browser reports the pages it attaches to before it answers.
+  auto attached = window_->pipe.wait_for([attaching](const json& message) {
+    return message.value("id", std::int64_t{0}) == attaching ||
+           (message.value("method", "") == "Target.attachedToTarget" &&
+            message.at("params").value("targetInfo", json::object()).value("type", "") == "page");
+  });
+  if (!attached) return std::unexpected("Target.setAutoAttach: " + attached.error());
+  if (attached->contains("error")) {
+    return std::unexpected("Target.setAutoAttach: " +
+                           attached->at("error").value("message", "failed"));
   }
-  if (window_->target_id.empty()) return std::unexpected("the browser opened no page");
-
-  auto attached =
-      call("Target.attachToTarget", {{"targetId", window_->target_id}, {"flatten", true}});
-  if (!attached) return std::unexpected(attached.error());
-  window_->session_id = attached->value("sessionId", "");
+  if (!attached->contains("params")) return std::unexpected("the browser opened no page");
+  window_->session_id = attached->at("params").value("sessionId", "");
+  window_->target_id =
+      attached->at("params").value("targetInfo", json::object()).value("targetId", "");
 
   auto placed = call("Browser.getWindowForTarget", {{"targetId", window_->target_id}});
   if (!placed) return std::unexpected(placed.error());
@@ -190,7 +202,8 @@ std::expected<void, std::string> ChromiumWebView::open_window(const WebViewSetup
   std::vector<std::pair<std::string_view, json>> steps{
       {"Runtime.addBinding", {{"name", kBindingName}}},
       {"Runtime.enable", json::object()},
-      // Scripts for new documents take effect only with the page domain on.
+      // Scripts for new documents take effect only with the page domain on, which also reports
+      // the windows the page opens.
       {"Page.enable", json::object()},
       {"Page.addScriptToEvaluateOnNewDocument", {{"source", setup.document_start_script}}},
       // Without this grant the page cannot reach a service on this computer.
@@ -232,9 +245,33 @@ void ChromiumWebView::handle(const json& message, const WebViewSetup& setup) {
     context_origins_.erase(params.value("executionContextId", 0));
   } else if (method == "Runtime.executionContextsCleared") {
     context_origins_.clear();
+  } else if (method == "Page.windowOpen" && message.value("sessionId", "") == window_->session_id) {
+    // Without a user gesture the browser blocks the window, so only a gesture's window follows.
+    if (params.value("userGesture", false)) opening_ = params.value("url", "");
+  } else if (method == "Target.attachedToTarget") {
+    leave_application(params);
   } else if (method == "Target.detachedFromTarget" &&
              params.value("sessionId", "") == window_->session_id) {
     close_window();
+  }
+}
+
+// A window the page opens never shows inside the application: it is closed before it loads, and
+// its address, when it is an https one, goes to the person's default browser instead. Any other
+// page carries on untouched.
+void ChromiumWebView::leave_application(const json& attached) {
+  const json target = attached.value("targetInfo", json::object());
+  if (target.value("openerId", "") != window_->target_id) {
+    const std::string session = attached.value("sessionId", "");
+    window_->pipe.send("Runtime.runIfWaitingForDebugger", json::object(), session);
+    window_->pipe.send("Target.detachFromTarget", {{"sessionId", session}});
+    return;
+  }
+  window_->pipe.send("Target.closeTarget", {{"targetId", target.value("targetId", "")}});
+  const auto address = std::exchange(opening_, std::nullopt);
+  // Nobody waits for the outcome: a link that does not open is all the person would see.
+  if (address && web::is_https_address(*address)) {
+    [[maybe_unused]] const auto started = start_detached("xdg-open", {*address});
   }
 }
 

@@ -50,6 +50,7 @@ class ChromiumWebView final : public WebViewHost {
 
   std::expected<void, std::string> open_window(const WebViewSetup& setup);
   void handle(const nlohmann::json& message, const WebViewSetup& setup);
+  void leave_application(const nlohmann::json& attached);
   void fulfil(const nlohmann::json& paused, const WebViewSetup& setup);
   void fit_window(const WebViewSetup& setup);
   void close_window();
@@ -64,6 +65,9 @@ class ChromiumWebView final : public WebViewHost {
   std::optional<Window> window_;
   /// Origins of the page's script contexts, so only our own origin's calls are taken.
   std::map<int, std::string> context_origins_;
+  /// The address of the window the page last opened with a user gesture, which the browser is
+  /// about to attach to.
+  std::optional<std::string> opening_;
   bool closing_ = false;
   bool fitted_ = false;
 
