@@ -87,10 +87,17 @@ std::string encode_base64(std::string_view bytes) {
   return text;
 }
 
-std::vector<std::string> browser_arguments(const WebViewSetup& setup) {
+// The host of an origin ("scheme://host[:port]").
+std::string_view host_of(std::string_view origin) {
+  const std::string_view authority = origin.substr(origin.find("://") + 3);
+  const auto port = authority.rfind(':');
+  return port == std::string_view::npos || authority.find(']', port) != std::string_view::npos
+             ? authority
+             : authority.substr(0, port);
+}
+
+std::vector<std::string> browser_arguments(const WebViewSetup& setup, std::string_view origin) {
   std::vector<std::string> arguments{
-      // A blank page of the right title holds the window until the interface is wired up.
-      "--app=data:text/html,<title>" + setup.title + "</title>",
       "--window-size=" + std::to_string(setup.width) + "," + std::to_string(setup.height),
       "--class=" + setup.title,
       "--no-first-run",
@@ -102,6 +109,20 @@ std::vector<std::string> browser_arguments(const WebViewSetup& setup) {
       // Sharing this computer's screen is consented to inside the interface, not in a picker.
       "--auto-select-desktop-capture-source=Entire screen",
   };
+  if (setup.serve) {
+    // The window opens at the interface's address straight away, so the browser starts the
+    // page's renderer while it starts up itself; the shell's own navigation, sent with the
+    // set-up steps, takes over. The served origin names no server: its host resolves to
+    // nothing, so a request that is not intercepted (that first navigation's, made before the
+    // interception is on) fails inside the browser instead of reaching whatever listens on
+    // this computer.
+    arguments.push_back("--app=" + setup.start_url);
+    arguments.push_back("--host-resolver-rules=MAP " + std::string(host_of(origin)) + " ~NOTFOUND");
+  } else {
+    // Another server's page is loaded only once the bridge is in place; a blank page of the
+    // right title holds the window until then.
+    arguments.push_back("--app=data:text/html,<title>" + setup.title + "</title>");
+  }
   // Chromium refuses to run as root inside its sandbox.
   if (::geteuid() == 0) arguments.emplace_back("--no-sandbox");
   return arguments;
@@ -132,7 +153,7 @@ std::expected<void, std::string> ChromiumWebView::run(const WebViewSetup& setup)
   const EndRequests end_requests(wake_.get());
   std::error_code ignored;
   std::filesystem::create_directories(profile_, ignored);
-  auto browser = ChromiumProcess::start(profile_, browser_arguments(setup));
+  auto browser = ChromiumProcess::start(profile_, browser_arguments(setup, origin_));
   if (!browser) return std::unexpected(browser.error());
   const int commands = browser->commands_fd();
   const int events = browser->events_fd();
@@ -151,6 +172,10 @@ std::expected<void, std::string> ChromiumWebView::run(const WebViewSetup& setup)
                                 pollfd{.fd = wake_.get(), .events = POLLIN, .revents = 0}};
   while (true) {
     while (auto message = window_->pipe.next_message()) handle(*message, setup);
+    if (failure_) {
+      window_.reset();
+      return std::unexpected(*failure_);
+    }
     run_posted_tasks();
     if (end_requested != 0) close_window();
     if (::poll(watched.data(), watched.size(), -1) < 0) {
@@ -195,10 +220,17 @@ std::expected<void, std::string> ChromiumWebView::open_window(const WebViewSetup
   window_->target_id =
       attached->at("params").value("targetInfo", json::object()).value("targetId", "");
 
-  auto placed = call("Browser.getWindowForTarget", {{"targetId", window_->target_id}});
-  if (!placed) return std::unexpected(placed.error());
-  window_->window_id = placed->value("windowId", 0);
-
+  // The set-up commands go out at once. The page-side ones take effect in the renderer, which
+  // may still be starting, so the interface's document waits until all of them are answered:
+  // its request is held (or, for another server's page, the navigation not yet sent).
+  send_then("Browser.getWindowForTarget", {{"targetId", window_->target_id}}, false,
+            [this](const std::expected<json, std::string>& answer) {
+              if (answer) {
+                window_->window_id = answer->value("windowId", 0);
+              } else {
+                failure_ = "cannot open the window: " + answer.error();
+              }
+            });
   std::vector<std::pair<std::string_view, json>> steps{
       {"Runtime.addBinding", {{"name", kBindingName}}},
       {"Runtime.enable", json::object()},
@@ -215,22 +247,55 @@ std::expected<void, std::string> ChromiumWebView::open_window(const WebViewSetup
     steps.emplace_back("Fetch.enable",
                        json{{"patterns", json::array({{{"urlPattern", origin_ + "/*"}}})}});
   }
+  setting_up_ = steps.size();
   for (auto& [method, params] : steps) {
-    const bool on_page = !method.starts_with("Browser.");
-    if (auto done = call(method, std::move(params), on_page); !done) {
-      return std::unexpected(done.error());
-    }
+    const bool intercepting = method == "Fetch.enable";
+    send_then(method, std::move(params), !method.starts_with("Browser."),
+              [this, &setup, intercepting](const std::expected<json, std::string>& answer) {
+                if (!answer) {
+                  failure_ = "cannot open the window: " + answer.error();
+                  return;
+                }
+                // Once its requests are intercepted, the interface's own page may start
+                // loading: the browser sets up its renderer meanwhile.
+                if (intercepting) navigate(setup);
+                if (--setting_up_ == 0) set_up(setup);
+              });
   }
-  // Not awaited: the navigation's requests come back as events that the loop answers.
-  window_->pipe.send("Page.navigate", {{"url", setup.start_url}}, window_->session_id);
   return {};
 }
 
+void ChromiumWebView::navigate(const WebViewSetup& setup) {
+  // Not awaited: the navigation's requests come back as events that the loop answers.
+  window_->pipe.send("Page.navigate", {{"url", setup.start_url}}, window_->session_id);
+}
+
+void ChromiumWebView::set_up(const WebViewSetup& setup) {
+  if (!setup.serve) navigate(setup);
+  for (const auto& request : std::exchange(held_, {})) fulfil(request, setup);
+}
+
 void ChromiumWebView::handle(const json& message, const WebViewSetup& setup) {
+  if (message.contains("id")) {
+    const auto awaited = awaiting_.find(message.value("id", std::int64_t{0}));
+    if (awaited == awaiting_.end()) return;
+    const auto then = std::move(awaited->second);
+    awaiting_.erase(awaited);
+    if (message.contains("error")) {
+      then(std::unexpected(message.at("error").value("message", "failed")));
+    } else {
+      then(message.value("result", json::object()));
+    }
+    return;
+  }
   const std::string method = message.value("method", "");
   const json params = message.value("params", json::object());
   if (method == "Fetch.requestPaused") {
-    fulfil(message, setup);
+    if (setting_up_ > 0) {
+      held_.push_back(message);
+    } else {
+      fulfil(message, setup);
+    }
   } else if (method == "Runtime.bindingCalled") {
     const auto context = context_origins_.find(params.value("executionContextId", 0));
     if (params.value("name", "") == kBindingName && context != context_origins_.end() &&
@@ -280,21 +345,23 @@ void ChromiumWebView::leave_application(const json& attached) {
 // appears.
 void ChromiumWebView::fit_window(const WebViewSetup& setup) {
   fitted_ = true;
-  auto measured = call("Runtime.evaluate",
-                       {{"expression", "[outerWidth - innerWidth, outerHeight - innerHeight]"},
-                        {"returnByValue", true}},
-                       true);
-  if (!measured) return;
-  const json frame = measured->value("result", json::object()).value("value", json());
-  if (!frame.is_array() || frame.size() != 2 || !frame[0].is_number_integer() ||
-      !frame[1].is_number_integer()) {
-    return;
-  }
-  window_->pipe.send("Browser.setWindowBounds",
-                     {{"windowId", window_->window_id},
-                      {"bounds",
-                       {{"width", setup.width + frame[0].get<int>()},
-                        {"height", setup.height + frame[1].get<int>()}}}});
+  send_then(
+      "Runtime.evaluate",
+      {{"expression", "[outerWidth - innerWidth, outerHeight - innerHeight]"},
+       {"returnByValue", true}},
+      true, [this, width = setup.width, height = setup.height](const auto& measured) {
+        if (!measured) return;
+        const json frame = measured->value("result", json::object()).value("value", json());
+        if (!frame.is_array() || frame.size() != 2 || !frame[0].is_number_integer() ||
+            !frame[1].is_number_integer()) {
+          return;
+        }
+        window_->pipe.send(
+            "Browser.setWindowBounds",
+            {{"windowId", window_->window_id},
+             {"bounds",
+              {{"width", width + frame[0].get<int>()}, {"height", height + frame[1].get<int>()}}}});
+      });
 }
 
 void ChromiumWebView::fulfil(const json& paused, const WebViewSetup& setup) {
@@ -353,6 +420,18 @@ void ChromiumWebView::run_posted_tasks() {
     due.swap(tasks_);
   }
   for (auto& task : due) task();
+}
+
+void ChromiumWebView::send_then(std::string_view method, json params, bool on_page, Answered then) {
+  const auto id = window_->pipe.send(method, std::move(params), on_page ? window_->session_id : "");
+  awaiting_.emplace(id, [method = std::string(method),
+                         then = std::move(then)](const std::expected<json, std::string>& answer) {
+    if (answer) {
+      then(answer);
+    } else {
+      then(std::unexpected(method + ": " + answer.error()));
+    }
+  });
 }
 
 std::expected<json, std::string> ChromiumWebView::call(std::string_view method, json params,

@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -48,13 +50,19 @@ class ChromiumWebView final : public WebViewHost {
     int window_id = 0;
   };
 
+  /// What the loop does with the answer to a command sent without waiting.
+  using Answered = std::function<void(const std::expected<nlohmann::json, std::string>& answer)>;
+
   std::expected<void, std::string> open_window(const WebViewSetup& setup);
   void handle(const nlohmann::json& message, const WebViewSetup& setup);
+  void navigate(const WebViewSetup& setup);
+  void set_up(const WebViewSetup& setup);
   void leave_application(const nlohmann::json& attached);
   void fulfil(const nlohmann::json& paused, const WebViewSetup& setup);
   void fit_window(const WebViewSetup& setup);
   void close_window();
   void run_posted_tasks();
+  void send_then(std::string_view method, nlohmann::json params, bool on_page, Answered then);
   std::expected<nlohmann::json, std::string> call(std::string_view method,
                                                   nlohmann::json params = nlohmann::json::object(),
                                                   bool on_page = false);
@@ -65,6 +73,14 @@ class ChromiumWebView final : public WebViewHost {
   std::optional<Window> window_;
   /// Origins of the page's script contexts, so only our own origin's calls are taken.
   std::map<int, std::string> context_origins_;
+  /// Commands whose answers the loop still waits for, by id.
+  std::map<std::int64_t, Answered> awaiting_;
+  /// Set-up commands not yet answered; the interface's document waits for them.
+  std::size_t setting_up_ = 0;
+  /// Requests of the interface that came before the set-up was done.
+  std::vector<nlohmann::json> held_;
+  /// Why the window could not be opened, once a command of its opening has failed.
+  std::optional<std::string> failure_;
   /// The address of the window the page last opened with a user gesture, which the browser is
   /// about to attach to.
   std::optional<std::string> opening_;
