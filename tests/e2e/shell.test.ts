@@ -49,6 +49,14 @@ async function windowOf(desktop: Desktop): Promise<string> {
   return windowId;
 }
 
+/** Where an X window is and how large it is: [x, y, width, height]. */
+async function geometryOf(desktop: Desktop, windowId: string): Promise<number[]> {
+  const shown = await desktop.x('xdotool', 'getwindowgeometry', windowId);
+  const match = /Position: (\d+),(\d+).*\n\s*Geometry: (\d+)x(\d+)/.exec(shown);
+  if (match === null) throw new Error(`no geometry in ${shown}`);
+  return match.slice(1).map(Number);
+}
+
 /**
  * A stand-in for the desktop's opener of addresses, first on PATH: it appends each argument it
  * is given to a file, one a line.
@@ -379,5 +387,64 @@ describe('the desktop shell on a real X desktop', () => {
       'ctrl+w',
     );
     expect(await shell.exited).toBe(0);
+  });
+});
+
+describe("the desktop shell's window in full screen", () => {
+  let desktop: Desktop | undefined;
+  let shell: RunningShell | undefined;
+  const world = () => {
+    if (desktop === undefined || shell === undefined) throw new Error('the suite did not start');
+    return { desktop, shell };
+  };
+
+  beforeAll(async () => {
+    desktop = await startDesktop();
+    shell = await startShell(desktop);
+  });
+
+  afterAll(async () => {
+    await shell?.stop();
+    await desktop?.stop();
+  });
+
+  it('covers the whole X screen while the page is in full screen, and comes back to its size', async () => {
+    const { desktop, shell } = world();
+    // The shell fits the window to the page's size once the page has laid out.
+    await expect
+      .poll(() => shell.page.evaluate(() => [innerWidth, innerHeight]))
+      .toEqual([1100, 760]);
+    // A button over the whole page that toggles full screen, as the viewer's button does.
+    await shell.page.evaluate(() => {
+      const button = document.createElement('button');
+      button.textContent = 'Full screen';
+      button.style.cssText = 'position: fixed; inset: 0; z-index: 2147483647';
+      button.addEventListener('click', () => {
+        void (document.fullscreenElement === null
+          ? document.documentElement.requestFullscreen()
+          : document.exitFullscreen());
+      });
+      document.body.append(button);
+    });
+    // The test's own debugging client keeps the page focused by capturing it, and the browser
+    // shows a captured page's full screen inside the window; only the shell drives it from here.
+    await shell.page.context().browser()?.close();
+
+    const windowId = await windowOf(desktop);
+    const before = await geometryOf(desktop, windowId);
+    const [screenWidth, screenHeight] = (await desktop.x('xdotool', 'getdisplaygeometry'))
+      .trim()
+      .split(' ')
+      .map(Number);
+    expect(before.slice(2)).not.toEqual([screenWidth, screenHeight]);
+    const click = () =>
+      desktop.x('xdotool', 'mousemove', '--window', windowId, '200', '200', 'click', '1');
+
+    await click();
+    await expect
+      .poll(() => geometryOf(desktop, windowId))
+      .toEqual([0, 0, screenWidth, screenHeight]);
+    await click();
+    await expect.poll(() => geometryOf(desktop, windowId)).toEqual(before);
   });
 });
