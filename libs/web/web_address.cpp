@@ -25,7 +25,9 @@ std::optional<std::string> web_origin(std::string_view address) {
   }
   const std::string_view rest = text.substr(scheme_end + 3);
   const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-  if (authority.empty() || !std::ranges::all_of(authority, is_authority_character)) {
+  // A port needs a host before it.
+  if (authority.empty() || authority.front() == ':' ||
+      !std::ranges::all_of(authority, is_authority_character)) {
     return std::nullopt;
   }
   return std::string(scheme) + "://" + std::string(authority);

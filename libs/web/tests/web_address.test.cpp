@@ -33,6 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OriginCase{"data:text/html,x", std::nullopt},
                     OriginCase{"ftp://a.test/", std::nullopt},
                     OriginCase{"https:///path", std::nullopt},
+                    OriginCase{"https://:443/", std::nullopt},
                     OriginCase{"https://user@a.test/", std::nullopt},
                     OriginCase{"corvane.localhost", std::nullopt}));
 
@@ -78,6 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Addresses, HttpsAddressTest,
                                          HttpsCase{"HTTPS://Example.Test", true},
                                          HttpsCase{"http://example.test/", false},
                                          HttpsCase{"https:///no-host", false},
+                                         HttpsCase{"https://:443/port-only", false},
                                          HttpsCase{"https://user@example.test/", false},
                                          HttpsCase{"javascript:alert(1)", false},
                                          HttpsCase{"blob:https://corvane.localhost/1f2e", false},

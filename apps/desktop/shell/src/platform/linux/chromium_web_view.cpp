@@ -12,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "assets/response_headers.hpp"
 #include "platform/linux/program_start.hpp"
 #include "web/web_address.hpp"
 
@@ -374,11 +375,9 @@ void ChromiumWebView::fulfil(const json& paused, const WebViewSetup& setup) {
     return;
   }
   const assets::ServedAsset served = setup.serve(std::string_view(url).substr(origin_.size()));
-  json headers = json::array({{{"name", "Content-Type"}, {"value", served.media_type}},
-                              {{"name", "Cache-Control"}, {"value", "no-store"}}});
-  if (!served.content_security_policy.empty()) {
-    headers.push_back(
-        {{"name", "Content-Security-Policy"}, {"value", served.content_security_policy}});
+  json headers = json::array();
+  for (const auto& [name, value] : assets::response_headers(served)) {
+    headers.push_back({{"name", name}, {"value", value}});
   }
   window_->pipe.send("Fetch.fulfillRequest",
                      {{"requestId", request_id},
