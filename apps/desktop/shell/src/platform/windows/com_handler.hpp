@@ -48,7 +48,7 @@ class ComHandler<Interface, Function, HRESULT (STDMETHODCALLTYPE Interface::*)(A
   ~ComHandler() = default;
 
   std::atomic<ULONG> references_{1};
-  const IID& iid_;
+  const IID iid_;
   Function function_;
 };
 
