@@ -1,6 +1,4 @@
 import { drawRoot } from './screens/drawRoot';
 import { boot } from './services/application';
 
-void boot(() => {
-  drawRoot(document.getElementById('root'));
-});
+void boot(drawRoot);

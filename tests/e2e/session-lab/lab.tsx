@@ -16,7 +16,7 @@ import {
 } from '../../../apps/desktop/frontend/services/qualityPresets';
 import { sessions, users } from '../../../apps/desktop/frontend/services/resources';
 import { buildHubConnection, SessionHub } from '../../../apps/desktop/frontend/services/sessionHub';
-import { nativeEntry } from '../../../apps/desktop/frontend/services/shellEntry';
+import { readShellEntry } from '../../../apps/desktop/frontend/services/shellEntry';
 import { captureDisplay } from '../../../apps/desktop/frontend/session/captureDisplay';
 import { ChunkReader } from '../../../apps/desktop/frontend/session/chunkReader';
 import { ClipboardPanel } from '../../../apps/desktop/frontend/session/ClipboardPanel';
@@ -48,7 +48,7 @@ const rawLowWater = 262_144;
 
 const api = createApiClient({ baseUrl: location.origin, appVersion: '0.1.0' });
 const hub = new SessionHub(buildHubConnection(location.origin, api, {}));
-const native = createNativeBridge(nativeEntry);
+const native = createNativeBridge(readShellEntry(globalThis).nativeEntry);
 const container = document.getElementById('lab');
 if (container === null) throw new Error('the page has no element to draw the lab in');
 const root = createRoot(container);

@@ -1,10 +1,9 @@
 import { useCallback, useEffect, useState } from 'react';
 import { errorText } from '../services/apiClient';
-import { apiClient, appStore } from '../services/application';
+import { apiClient, appStore, ensureSignIn } from '../services/application';
 import { useAppStore } from '../services/useAppStore';
 import { SignInOverlay } from './account/SignInOverlay';
 import { AppShell } from './AppShell';
-import { ensureSignIn } from './rootStart';
 import { StartScreen } from './StartScreen';
 
 /**

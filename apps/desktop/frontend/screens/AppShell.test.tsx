@@ -1,11 +1,13 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { ShellProgress } from '../services/application';
 import { AppShell } from './AppShell';
-import type { ShellProgress } from './shellStartup';
 
 const started: { progress?: ShellProgress; tearDown: () => void } = { tearDown: vi.fn() };
 
-vi.mock('./shellStartup', () => ({
+// Only the shell's start is faked; the rest of the application's services stay as they are.
+vi.mock('../services/application', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../services/application')>()),
   startShell: (_: unknown, progress: ShellProgress) => {
     started.progress = progress;
     return started.tearDown;

@@ -1,6 +1,5 @@
 import { useEffect, useState } from 'react';
-import { apiClient, appStore, connectHub, thisPlatform } from '../services/application';
-import { startShell, type ShellReady } from './shellStartup';
+import { shellServices, startShell, type ShellReady } from '../services/application';
 import { StartScreen } from './StartScreen';
 import { WorkingLayout } from './WorkingLayout';
 import './shell.css';
@@ -17,17 +16,7 @@ export function AppShell({ signOut }: AppShellProps) {
   const [planName, setPlanName] = useState('');
 
   useEffect(
-    () =>
-      startShell(
-        {
-          api: apiClient,
-          store: appStore,
-          storage: localStorage,
-          platform: thisPlatform,
-          connectHub,
-        },
-        { ready: setReady, failed: setError, planName: setPlanName },
-      ),
+    () => startShell(shellServices, { ready: setReady, failed: setError, planName: setPlanName }),
     [],
   );
 

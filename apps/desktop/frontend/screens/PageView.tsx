@@ -1,7 +1,7 @@
+import type { ShellReady } from '../services/application';
 import { HomePage } from './HomePage';
 import type { Go, PageName } from './navigation';
 import { PageToCome } from './PageToCome';
-import type { ShellReady } from './shellStartup';
 
 interface PageViewProps {
   readonly page: PageName;

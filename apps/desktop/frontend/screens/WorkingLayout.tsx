@@ -1,11 +1,11 @@
 import { useState, useSyncExternalStore } from 'react';
+import type { ShellReady } from '../services/application';
 import { useAppStore } from '../services/useAppStore';
 import { CornerWidget } from './CornerWidget';
 import { HostController } from './HostController';
 import { NavBar } from './NavBar';
 import type { PageName } from './navigation';
 import { PageView } from './PageView';
-import type { ShellReady } from './shellStartup';
 import './shell.css';
 
 interface WorkingLayoutProps {

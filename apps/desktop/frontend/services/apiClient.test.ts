@@ -4,6 +4,7 @@ import {
   createApiClient,
   errorText,
   withHeaders,
+  type ApiClient,
   type Exchange,
   type TokenHolder,
 } from './apiClient';
@@ -56,6 +57,24 @@ function lapsedToken(refreshAnswer: () => Response = () => json(pairOf('new'))) 
   return fakeService(({ path, headers }) => {
     if (path === '/auth/refresh') return refreshAnswer;
     return headers.Authorization === 'Bearer new-access' ? json({ ok: path }) : empty(401);
+  });
+}
+
+/**
+ * Hands out a new pair on every refresh, yet refuses every other exchange, the fresh token too.
+ * Past `limit` exchanges it fails them all, so a client that kept refreshing ends with a failure
+ * the test can see rather than running on.
+ */
+function refusingEvenRefreshed(limit = 10) {
+  let exchanges = 0;
+  return fakeService(({ path }) => {
+    exchanges += 1;
+    if (exchanges > limit) {
+      return () => {
+        throw new Error('the client kept asking');
+      };
+    }
+    return path === '/auth/refresh' ? json(pairOf('new')) : empty(401);
   });
 }
 
@@ -267,6 +286,39 @@ describe('a lapsed access token', () => {
     expect(failure).toMatchObject({ message: 'Wrong e-mail address or password.' });
     expect(sent.map(({ path }) => path)).toEqual(['/auth/login']);
   });
+
+  it('is never refreshed for a download under /auth/ either', async () => {
+    const { sent, fetchImpl } = lapsedToken();
+    const api = createApiClient({ baseUrl, store: holding(pairOf('old')), fetchImpl });
+    const failure = await rejection(api.download('/auth/login'));
+    expect(failure).toMatchObject({ problem: { title: 'Download failed', status: 401 } });
+    expect(sent.map(({ path }) => path)).toEqual(['/auth/login']);
+  });
+
+  it.each<{ call: string; run: (api: ApiClient) => Promise<unknown>; title: string }>([
+    { call: 'a request', run: (api) => api.get('/users/me'), title: 'Request failed' },
+    { call: 'a download', run: (api) => api.download('/users/me'), title: 'Download failed' },
+  ])(
+    '$call refused again after a successful refresh fails, refreshed once and repeated once',
+    async ({ run, title }) => {
+      const { sent, fetchImpl } = refusingEvenRefreshed();
+      const store = holding(pairOf('old'));
+      const api = createApiClient({ baseUrl, store, fetchImpl });
+
+      const failure = await rejection(run(api));
+
+      expect(failure).toBeInstanceOf(ApiError);
+      expect(failure).toMatchObject({ problem: { title, status: 401 } });
+      expect(
+        sent.map(({ method, path, headers }) => `${method} ${path} ${headers.Authorization ?? ''}`),
+      ).toEqual([
+        'GET /users/me Bearer old-access',
+        'POST /auth/refresh Bearer old-access',
+        'GET /users/me Bearer new-access',
+      ]);
+      expect(store.saved).toEqual([pairOf('new')]);
+    },
+  );
 
   it('with no pair stored, fails with the 401 at once without asking for a refresh', async () => {
     const { sent, fetchImpl } = fakeService(() => empty(401, 'Unauthorized'));

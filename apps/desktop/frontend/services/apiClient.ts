@@ -51,7 +51,10 @@ export interface ApiClient {
   post<T = unknown>(path: string, body?: unknown): Promise<T>;
   put<T = unknown>(path: string, body: unknown): Promise<T>;
   del<T = unknown>(path: string): Promise<T>;
-  /** The body as binary data with its media type. */
+  /**
+   * The body as binary data with its media type. A lapsed token is handled as for
+   * {@link ApiClient.request}; any status outside 200 to 299 rejects with an {@link ApiError}.
+   */
   download(path: string): Promise<Blob>;
   /** Exchanges the refresh token for a new pair; true when one was stored. */
   refresh(): Promise<boolean>;
@@ -87,6 +90,14 @@ export function errorText(failure: unknown): string {
 
 /** The answers that end a sign-in: the service no longer knows the refresh token. */
 const refusedRefresh = new Set([400, 401]);
+
+/**
+ * Whether `path` is one of the sign-in endpoints, whose 401 is their answer (a wrong password, a
+ * spent refresh token) rather than a lapsed access token.
+ */
+function isSignInPath(path: string): boolean {
+  return path.startsWith('/auth/');
+}
 
 /** A record that can stand as the refusal's problem details. */
 function isProblemRecord(value: unknown): value is ProblemRecord {
@@ -170,10 +181,13 @@ export function createApiClient({
     return refreshInFlight;
   }
 
-  /** Sends once more with a fresh token when the first answer says the token has lapsed. */
+  /**
+   * Sends once more with a fresh token when the first answer says the token has lapsed. The
+   * repeat's answer stands whatever it is, so a refusal after a refresh is never refreshed again.
+   */
   async function sendRenewing(method: Method, path: string, body?: unknown): Promise<Response> {
     const response = await send(method, path, body);
-    if (response.status === 401 && !path.startsWith('/auth/') && (await refresh())) {
+    if (response.status === 401 && !isSignInPath(path) && (await refresh())) {
       return send(method, path, body);
     }
     return response;
@@ -194,8 +208,7 @@ export function createApiClient({
   }
 
   async function download(path: string): Promise<Blob> {
-    let response = await send('GET', path);
-    if (response.status === 401 && (await refresh())) response = await send('GET', path);
+    const response = await sendRenewing('GET', path);
     if (!response.ok) throw new ApiError(madeUpProblem(response, 'Download failed'));
     return response.blob();
   }

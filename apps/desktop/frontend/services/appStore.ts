@@ -1,4 +1,4 @@
-import { Observers } from './observers';
+import { ObservedState } from './observedState';
 import { defaultQuality, type QualityPreset } from './qualityPresets';
 
 /** A connection one page asks the connect page to start. */
@@ -34,12 +34,10 @@ type Change = Partial<AppState> | ((state: AppState) => Partial<AppState>);
  * Holds one {@link AppState} record, replaced whole on every update. Observers are called
  * synchronously after each update, even one that changed no value.
  */
-export class AppStore {
-  #state: AppState;
-  readonly #observers = new Observers();
-
+export class AppStore extends ObservedState<AppState> {
   constructor() {
-    this.#state = {
+    // The operations are called only once the store exists, so they may reach it already here.
+    super({
       quality: defaultQuality,
       setQuality: (quality) => {
         this.update({ quality });
@@ -55,16 +53,12 @@ export class AppStore {
       },
       hosting: false,
       viewing: false,
-    };
+    });
   }
 
-  readonly snapshot = (): AppState => this.#state;
-
-  readonly subscribe = (observer: () => void): (() => void) => this.#observers.add(observer);
-
+  /** Replaces the record with the current one changed by `change`, and tells every observer. */
   update(change: Change): void {
-    const partial = typeof change === 'function' ? change(this.#state) : change;
-    this.#state = { ...this.#state, ...partial };
-    this.#observers.notify();
+    const partial = typeof change === 'function' ? change(this.snapshot()) : change;
+    this.replace({ ...this.snapshot(), ...partial });
   }
 }

@@ -8,15 +8,26 @@ export interface NativeEntry {
   readonly invoke: NativeInvoke;
 }
 
+/** Where the page runs, as the shell's marks tell it. */
+export interface ShellPresence {
+  /** Whether the interface runs inside the desktop shell. */
+  readonly isShell: boolean;
+  /** The shell's command entry point, or `undefined` in a browser. */
+  readonly nativeEntry: NativeEntry | undefined;
+}
+
 interface ShellMarks {
   readonly __CORVANE_SHELL__?: unknown;
   readonly __CORVANE__?: NativeEntry;
 }
 
-const marks = globalThis as ShellMarks;
-
-/** Whether the interface runs inside the desktop shell; read once, it never changes. */
-export const isShell: boolean = marks.__CORVANE_SHELL__ === true;
-
-/** The shell's command entry point, or `undefined` in a browser. */
-export const nativeEntry: NativeEntry | undefined = isShell ? marks.__CORVANE__ : undefined;
+/**
+ * Reads the marks the shell leaves on `scope`, the page's global scope. Only the flag's own value
+ * `true` counts, and the entry point is taken only with it. The application reads them once, as
+ * it starts; they never change afterwards.
+ */
+export function readShellEntry(scope: object): ShellPresence {
+  const marks = scope as ShellMarks;
+  const isShell = marks.__CORVANE_SHELL__ === true;
+  return { isShell, nativeEntry: isShell ? marks.__CORVANE__ : undefined };
+}

@@ -98,11 +98,28 @@ describe('inside the shell', () => {
   });
 
   it('keeps using the pair in memory when the credential store refuses to save it', async () => {
-    const invoke = vi.fn<NativeInvoke>(() => Promise.reject(new Error('no logon session')));
-    const store = new TokenStore(invoke, memoryStorage());
+    // A credential store that refuses every write and so never holds anything.
+    let refusals = 0;
+    const invoke = vi.fn<NativeInvoke>((command) => {
+      if (command !== 'secret_save') return Promise.resolve(null);
+      refusals += 1;
+      return Promise.reject(new Error('no logon session'));
+    });
+    const storage = memoryStorage();
+    const store = new TokenStore(invoke, storage);
+
     store.save(accountPair);
-    await Promise.resolve();
+    // Lets the refusal settle and whatever handles it run to its end.
+    await new Promise((settled) => setTimeout(settled, 0));
+
+    expect(refusals).toBe(1);
     expect(store.load()).toEqual(accountPair);
+    // Nothing outside this store's memory has the pair: the page's storage has no copy, and a
+    // store that starts afresh finds none.
+    expect(storage.entries.size).toBe(0);
+    const fresh = new TokenStore(invoke, storage);
+    await fresh.loadTokens();
+    expect(fresh.load()).toBeUndefined();
   });
 
   it.each([

@@ -1,6 +1,6 @@
+import { ObservedState } from '../services/observedState';
 import type { Permission } from '../services/permissions';
 import { postJson, type DataChannelPort } from './dataChannelPort';
-import { ObservedState } from './observedState';
 
 /** The longest clipboard text, in UTF-16 code units, that either side sends or accepts. */
 export const clipboardTextLimit = 100_000;

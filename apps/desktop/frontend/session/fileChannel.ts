@@ -1,7 +1,7 @@
+import { ObservedState } from '../services/observedState';
 import { ChunkReader, type StreamedFile } from './chunkReader';
 import { postJson, type DataChannelPort } from './dataChannelPort';
 import { safeFileName } from './fileNames';
-import { ObservedState } from './observedState';
 import { saveToDownloads } from './saveToDownloads';
 
 /** A file travels in binary messages of this many bytes; the last one may be shorter. */

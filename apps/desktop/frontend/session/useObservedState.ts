@@ -1,5 +1,5 @@
 import { useCallback, useSyncExternalStore } from 'react';
-import type { ObservedState } from './observedState';
+import type { ObservedState } from '../services/observedState';
 
 /** The current record of `source`; the view is drawn again after each change. */
 export function useObservedState<T>(source: ObservedState<T>): T {

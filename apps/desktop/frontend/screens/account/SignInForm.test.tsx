@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { isPhoneText } from '../../services/accounts';
 import { ApiError } from '../../services/apiClient';
 import { apiClient } from '../../services/application';
+import { isPhoneText } from '../../services/diallingCodes';
 import type { Registration, TokenPair } from '../../services/records';
 import { SignInForm } from './SignInForm';
 

@@ -1,7 +1,7 @@
 import { useId, useState, type SubmitEvent } from 'react';
-import { diallingCodes, isPhoneText, phoneNumber } from '../../services/accounts';
 import { ApiError, errorText } from '../../services/apiClient';
 import { apiClient } from '../../services/application';
+import { diallingCodes, isPhoneText, phoneNumber } from '../../services/diallingCodes';
 import type { Registration } from '../../services/records';
 import { auth } from '../../services/resources';
 import { MessageLine } from '../blocks/MessageLine';
@@ -126,7 +126,7 @@ export function SignInForm({ brand, onSignedIn, onCancel, register }: SignInForm
   const regions = diallingCodes();
 
   return (
-    <form className="sign-in__card" onSubmit={(event) => void submit(event)}>
+    <form className="sign-in__form" onSubmit={(event) => void submit(event)}>
       <div className="sign-in__brand">
         <ProductMark size={32} />
         <span>{brand}</span>

@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import { apiClient, appStore } from '../../services/application';
 import type { Registration } from '../../services/records';
 import { users } from '../../services/resources';
+import { DialogFrame } from '../blocks/DialogFrame';
 import { SignInForm } from './SignInForm';
 import { signInHeadingId } from './signInHeading';
 import './signIn.css';
@@ -26,21 +27,15 @@ function cancel() {
 export function SignInOverlay({ onSignedIn }: SignInOverlayProps) {
   // Whether this is a guest is read once: the overlay keeps the exchange it was opened with.
   const [register] = useState(() => registrationExchange(appStore.snapshot().guest));
-  const layer = useRef<HTMLDivElement>(null);
+  const box = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
-    layer.current?.querySelector<HTMLElement>('input, select')?.focus();
+    box.current?.querySelector<HTMLElement>('input, select')?.focus();
   }, []);
 
   return (
-    <div
-      ref={layer}
-      className="sign-in"
-      role="dialog"
-      aria-modal="true"
-      aria-labelledby={signInHeadingId}
-    >
+    <DialogFrame ref={box} labelledBy={signInHeadingId} className="sign-in">
       <SignInForm brand="Corvane" onSignedIn={onSignedIn} onCancel={cancel} register={register} />
-    </div>
+    </DialogFrame>
   );
 }

@@ -1,4 +1,5 @@
 import { useEffect, useId, useRef, type KeyboardEvent } from 'react';
+import { DialogFrame } from './DialogFrame';
 import './blocks.css';
 
 /** The props of {@link ConfirmPrompt}. */
@@ -57,43 +58,39 @@ export function ConfirmPrompt({
   }
 
   return (
-    <div className="confirm-prompt">
-      <div
-        ref={box}
-        className="confirm-prompt__box"
-        role="alertdialog"
-        aria-modal="true"
-        aria-labelledby={titleId}
-        aria-describedby={messageId}
-        onKeyDown={onKeyDown}
-      >
-        <h2 id={titleId}>{title}</h2>
-        <p id={messageId} className="confirm-prompt__message">
-          {message}
-        </p>
-        <div className="confirm-prompt__buttons">
-          <button
-            ref={cancel}
-            type="button"
-            className="button"
-            onClick={() => {
-              onAnswer(false);
-            }}
-          >
-            Cancel
-          </button>
-          <button
-            ref={confirm}
-            type="button"
-            className={danger ? 'button button--danger' : 'button button--primary'}
-            onClick={() => {
-              onAnswer(true);
-            }}
-          >
-            {confirmLabel}
-          </button>
-        </div>
+    <DialogFrame
+      ref={box}
+      role="alertdialog"
+      labelledBy={titleId}
+      describedBy={messageId}
+      onKeyDown={onKeyDown}
+    >
+      <h2 id={titleId}>{title}</h2>
+      <p id={messageId} className="confirm-prompt__message">
+        {message}
+      </p>
+      <div className="confirm-prompt__buttons">
+        <button
+          ref={cancel}
+          type="button"
+          className="button"
+          onClick={() => {
+            onAnswer(false);
+          }}
+        >
+          Cancel
+        </button>
+        <button
+          ref={confirm}
+          type="button"
+          className={danger ? 'button button--danger' : 'button button--primary'}
+          onClick={() => {
+            onAnswer(true);
+          }}
+        >
+          {confirmLabel}
+        </button>
       </div>
-    </div>
+    </DialogFrame>
   );
 }

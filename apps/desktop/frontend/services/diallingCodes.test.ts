@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { diallingCodes, isPhoneText, phoneNumber } from './accounts';
+import { diallingCodes, isPhoneText, phoneNumber } from './diallingCodes';
 
 describe('diallingCodes', () => {
   afterEach(() => {
@@ -60,7 +60,7 @@ describe('diallingCodes', () => {
     });
     vi.stubGlobal('Intl', withoutNames);
     vi.resetModules();
-    const fresh = await import('./accounts');
+    const fresh = await import('./diallingCodes');
 
     const codes = fresh.diallingCodes();
     expect(codes.every((entry) => entry.name === entry.code)).toBe(true);

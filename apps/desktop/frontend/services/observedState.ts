@@ -1,4 +1,4 @@
-import { Observers } from '../services/observers';
+import { Observers } from './observers';
 
 /**
  * One state record that views observe: it is replaced whole on every change, and every observer
