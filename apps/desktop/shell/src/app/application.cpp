@@ -20,7 +20,8 @@ namespace {
 // Members are built in the start-up order and torn down in reverse.
 class Application {
  public:
-  Application(platform::PlatformAdapters& adapters, commands::CommandBodies& bodies)
+  Application(platform::PlatformAdapters& adapters, input::Gate& gate,
+              secrets::SecretStore& secrets)
       : web_view_(*adapters.web_view),
         key_(commands::generate_bridge_key()),
         hotkeys_(*adapters.hotkeys,
@@ -32,7 +33,8 @@ class Application {
                    });
                  }),
         surface_({.window_label = std::string(kConfiguration.window_label),
-                  .bodies = bodies,
+                  .gate = gate,
+                  .secrets = secrets,
                   .window = web_view_,
                   .hotkeys = hotkeys_}),
         bridge_(key_, surface_, std::string(kConfiguration.window_label),
@@ -73,9 +75,9 @@ class Application {
 }  // namespace
 
 std::expected<void, std::string> run_application(platform::PlatformAdapters& adapters,
-                                                 commands::CommandBodies& bodies,
+                                                 input::Gate& gate, secrets::SecretStore& secrets,
                                                  const InterfaceSource& interface) {
-  Application application(adapters, bodies);
+  Application application(adapters, gate, secrets);
   return application.run(interface);
 }
 

@@ -6,8 +6,9 @@
 #include <string_view>
 
 #include "assets/asset.hpp"
-#include "commands/command_bodies.hpp"
+#include "input/gate.hpp"
 #include "platform/platform_adapters.hpp"
+#include "secrets/secret_store.hpp"
 
 namespace corvane::app {
 
@@ -20,11 +21,11 @@ struct InterfaceSource {
   std::span<const assets::Asset> embedded;
 };
 
-/// Builds the application in its start-up order (hotkeys, the command bodies' state, the
-/// command handler, the window with its web view) and runs the window until it closes.
+/// Builds the application in its start-up order (hotkeys, the command handler over `gate` and
+/// `secrets`, the window with its web view) and runs the window until it closes.
 /// Fails with the reason when the window cannot be opened or run.
 std::expected<void, std::string> run_application(platform::PlatformAdapters& adapters,
-                                                 commands::CommandBodies& bodies,
+                                                 input::Gate& gate, secrets::SecretStore& secrets,
                                                  const InterfaceSource& interface);
 
 }  // namespace corvane::app

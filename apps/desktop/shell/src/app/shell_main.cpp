@@ -5,7 +5,6 @@
 #include <string>
 
 #include "app/configuration.hpp"
-#include "app/shell_command_bodies.hpp"
 #include "input/gate.hpp"
 #include "platform/monotonic_clock.hpp"
 #include "platform/platform_adapters.hpp"
@@ -22,8 +21,7 @@ int run_shell(const InterfaceSource& interface) {
   const platform::SteadyClock clock;
   input::Gate gate(*adapters->input, clock);
   secrets::SecretStore secrets(*adapters->credentials, kSessionCredential);
-  ShellCommandBodies bodies(gate, secrets);
-  if (auto ran = run_application(*adapters, bodies, interface); !ran) {
+  if (auto ran = run_application(*adapters, gate, secrets, interface); !ran) {
     std::cerr << "Corvane failed to run: " << ran.error() << '\n';
     return EXIT_FAILURE;
   }

@@ -29,27 +29,27 @@ Outcome grant_input(const CommandSurface::Setup& setup, const Arguments& argumen
   if (!mouse) return std::unexpected(mouse.error());
   const auto keyboard = arguments.boolean("keyboard");
   if (!keyboard) return std::unexpected(keyboard.error());
-  return unit(setup.bodies.grant_input(*mouse, *keyboard));
+  return unit(setup.gate.grant(*mouse, *keyboard));
 }
 
 Outcome revoke_input(const CommandSurface::Setup& setup, const Arguments& /*arguments*/) {
-  return unit(setup.bodies.revoke_input());
+  return unit(setup.gate.revoke());
 }
 
 Outcome apply_input(const CommandSurface::Setup& setup, const Arguments& arguments) {
   const auto event = arguments.input_event("event");
   if (!event) return std::unexpected(event.error());
-  return unit(setup.bodies.apply_input(*event));
+  return unit(setup.gate.apply(*event));
 }
 
 Outcome secret_save(const CommandSurface::Setup& setup, const Arguments& arguments) {
-  auto value = arguments.optional_string("value");
+  const auto value = arguments.optional_string("value");
   if (!value) return std::unexpected(value.error());
-  return unit(setup.bodies.secret_save(std::move(*value)));
+  return unit(setup.secrets.save(*value));
 }
 
 Outcome secret_load(const CommandSurface::Setup& setup, const Arguments& /*arguments*/) {
-  const auto stored = setup.bodies.secret_load();
+  const auto stored = setup.secrets.load();
   if (!stored) return std::unexpected(stored.error());
   return *stored ? json(**stored) : json(nullptr);
 }

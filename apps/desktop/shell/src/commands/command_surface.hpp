@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "commands/command_bodies.hpp"
 #include "commands/hotkey_channels.hpp"
+#include "input/gate.hpp"
 #include "platform/window_control.hpp"
+#include "secrets/secret_store.hpp"
 
 namespace corvane::commands {
 
@@ -19,7 +20,10 @@ class CommandSurface {
   /// outlive the surface.
   struct Setup {
     std::string window_label;
-    CommandBodies& bodies;
+    /// Remote input: grant_input, revoke_input and apply_input.
+    input::Gate& gate;
+    /// The interface's secret: secret_save and secret_load.
+    secrets::SecretStore& secrets;
     platform::WindowControl& window;
     HotkeyChannels& hotkeys;
   };

@@ -9,12 +9,12 @@ namespace {
 
 using nlohmann::json;
 using namespace nlohmann::literals;
-using ::testing::Return;
+using ::testing::ElementsAre;
 using ::testing::StrictMock;
 
 constexpr std::string_view kKey = "5f1e0c2b";
 
-class BridgeTest : public ::testing::Test {
+class BridgeTest : public ::testing::Test, protected CommandFacilities {
  protected:
   /// Every text posted so far, read back as JSON.
   std::vector<json> answers() const {
@@ -23,13 +23,15 @@ class BridgeTest : public ::testing::Test {
     return read;
   }
 
-  StrictMock<MockCommandBodies> bodies;
   StrictMock<MockWindowControl> window;
   FakeHotkeyService hotkey_service;
   std::vector<Emitted> emitted;
   HotkeyChannels hotkeys{hotkey_service, recorder(emitted)};
-  CommandSurface surface{
-      {.window_label = "main", .bodies = bodies, .window = window, .hotkeys = hotkeys}};
+  CommandSurface surface{{.window_label = "main",
+                          .gate = gate,
+                          .secrets = secrets,
+                          .window = window,
+                          .hotkeys = hotkeys}};
   std::vector<std::string> posted;
   Bridge bridge{std::string(kKey), surface, "main",
                 [this](std::string text) { posted.push_back(std::move(text)); }};
@@ -61,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                       R"({"key": "5f1e0c2b", "id": null, "cmd": "secret_load"})"));
 
 TEST_F(BridgeTest, AnswersAValueWithItsId) {
-  EXPECT_CALL(bodies, secret_load()).WillOnce(Return(std::optional<std::string>("tokens")));
+  ASSERT_TRUE(secrets.save("tokens"));
   bridge.on_message(R"({"key": "5f1e0c2b", "id": 18446744073709551615, "cmd": "secret_load"})");
   EXPECT_EQ(answers(), std::vector<json>{
                            R"({"id": 18446744073709551615, "ok": true, "value": "tokens"})"_json});
@@ -87,21 +89,26 @@ TEST_F(BridgeTest, AnswersARequestWithoutACommandName) {
 }
 
 TEST_F(BridgeTest, PassesTheArgumentsAndTreatsNoneAsEmpty) {
-  EXPECT_CALL(bodies, grant_input(false, true))
-      .WillOnce(Return(std::expected<void, std::string>()));
-  EXPECT_CALL(bodies, revoke_input()).WillOnce(Return(std::expected<void, std::string>()));
   bridge.on_message(
       R"({"key": "5f1e0c2b", "id": 0, "cmd": "grant_input", "args": {"mouse": false, "keyboard": true}})");
+  // Keys only, as asked; the key held down is let go by the revoke.
+  const auto move = gate.apply(input::MoveEvent{0.5, 0.5});
+  ASSERT_FALSE(move);
+  EXPECT_EQ(move.error(), "not permitted");
+  ASSERT_TRUE(gate.apply(input::KeyEvent{"a", true}));
+  synth.log.clear();
   bridge.on_message(R"({"key": "5f1e0c2b", "id": 1, "cmd": "revoke_input"})");
+  EXPECT_THAT(synth.log, ElementsAre("open", "key U+0061 up", "close"));
   EXPECT_EQ(answers(), (std::vector<json>{R"({"id": 0, "ok": true, "value": null})"_json,
                                           R"({"id": 1, "ok": true, "value": null})"_json}));
 }
 
 TEST_F(BridgeTest, AnswersEvenWhenAFailureTextIsNotUtf8) {
-  EXPECT_CALL(bodies, secret_load()).WillOnce(Return(std::unexpected("bad \xFF byte")));
+  credentials.failure = platform::CredentialFailure{.error = platform::CredentialError::failed,
+                                                    .detail = "bad \xFF byte"};
   bridge.on_message(R"({"key": "5f1e0c2b", "id": 9, "cmd": "secret_load"})");
-  EXPECT_EQ(answers(),
-            std::vector<json>{R"({"id": 9, "ok": false, "error": "bad \ufffd byte"})"_json});
+  EXPECT_EQ(answers(), std::vector<json>{R"({"id": 9, "ok": false,
+                          "error": "the platform's secure storage failed: bad \ufffd byte"})"_json});
 }
 
 TEST_F(BridgeTest, CallsAsItsOwnWindow) {

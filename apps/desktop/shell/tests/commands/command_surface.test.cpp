@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include <optional>
+#include <string>
 
 #include "fakes.hpp"
 
@@ -11,25 +12,42 @@ namespace {
 
 using nlohmann::json;
 using namespace nlohmann::literals;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 using ::testing::Return;
 using ::testing::StrictMock;
 
 const std::expected<void, std::string> kDone;
 
-class CommandSurfaceTest : public ::testing::Test {
+class CommandSurfaceTest : public ::testing::Test, protected CommandFacilities {
  protected:
   std::expected<json, json> call(std::string_view name, const json& args) {
     return surface.call("main", name, args);
   }
 
-  // Strict: a call that is refused must not reach any body or window operation.
-  StrictMock<MockCommandBodies> bodies;
+  /// What the gate makes of the event now: "applied" or its refusal.
+  std::string outcome(const input::InputEvent& event) {
+    const auto applied = gate.apply(event);
+    return applied ? "applied" : applied.error();
+  }
+
+  /// The secret as the store holds it now; a failure fails the test.
+  std::optional<std::string> stored() {
+    auto text = secrets.load();
+    EXPECT_TRUE(text) << text.error();
+    return text.value_or(std::nullopt);
+  }
+
+  // Strict: a call that is refused must not reach any window operation.
   StrictMock<MockWindowControl> window;
   FakeHotkeyService hotkey_service;
   std::vector<Emitted> emitted;
   HotkeyChannels hotkeys{hotkey_service, recorder(emitted)};
-  CommandSurface surface{
-      {.window_label = "main", .bodies = bodies, .window = window, .hotkeys = hotkeys}};
+  CommandSurface surface{{.window_label = "main",
+                          .gate = gate,
+                          .secrets = secrets,
+                          .window = window,
+                          .hotkeys = hotkeys}};
 };
 
 struct Refused {
@@ -49,6 +67,9 @@ TEST_P(RefusedCall, IsRejectedWithTheTextAndChangesNothing) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), json(GetParam().error));
   EXPECT_TRUE(hotkey_service.listeners.empty());
+  // Neither the input facility nor the credential store heard of it.
+  EXPECT_THAT(synth.log, IsEmpty());
+  EXPECT_EQ(credentials.writes, 0U);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -177,70 +198,75 @@ TEST_F(CommandSurfaceTest, RefusesEveryCallFromAnotherWindow) {
 }
 
 TEST_F(CommandSurfaceTest, GrantInputPassesBothPermissionsAndIgnoresOtherKeys) {
-  EXPECT_CALL(bodies, grant_input(true, false)).WillOnce(Return(kDone));
   EXPECT_EQ(call("grant_input", R"({"keyboard": false, "mouse": true, "clipboard": 1})"_json),
             json(nullptr));
+  EXPECT_EQ(outcome(input::MoveEvent{0.5, 0.5}), "applied");
+  EXPECT_EQ(outcome(input::KeyEvent{"a", true}), "not permitted");
 }
 
 TEST_F(CommandSurfaceTest, RevokeInputTakesAnyOrNoArgumentRecord) {
-  EXPECT_CALL(bodies, revoke_input()).Times(3).WillRepeatedly(Return(kDone));
   for (const auto& args : {json(nullptr), json::object(), R"({"reason": "ended"})"_json}) {
+    ASSERT_TRUE(gate.grant(true, true));
+    ASSERT_EQ(outcome(input::ButtonEvent{0, true}), "applied");
+    synth.log.clear();
     EXPECT_EQ(call("revoke_input", args), json(nullptr));
+    EXPECT_THAT(synth.log, ElementsAre("open", "button left up", "close"));
+    EXPECT_EQ(outcome(input::MoveEvent{0.5, 0.5}), "not permitted");
   }
 }
 
 TEST_F(CommandSurfaceTest, ApplyInputHandsOverTheParsedEvent) {
-  EXPECT_CALL(bodies, apply_input(input::InputEvent{input::KeyEvent{"a", true}}))
-      .WillOnce(Return(kDone));
+  ASSERT_TRUE(gate.grant(false, true));
   EXPECT_EQ(call("apply_input", R"({"event": {"type": "key", "key": "a", "down": true}})"_json),
             json(nullptr));
+  EXPECT_THAT(synth.log, ElementsAre("open", "key U+0061 down", "close"));
 }
 
 TEST_F(CommandSurfaceTest, SecretSaveWithoutAValueDeletes) {
-  EXPECT_CALL(bodies, secret_save(std::optional<std::string>()))
-      .Times(3)
-      .WillRepeatedly(Return(kDone));
-  EXPECT_CALL(bodies, secret_save(std::optional<std::string>("tokens"))).WillOnce(Return(kDone));
-  for (const auto& args :
-       {json(nullptr), json::object(), R"({"value": null})"_json, R"({"value": "tokens"})"_json}) {
+  for (const auto& args : {json(nullptr), json::object(), R"({"value": null})"_json}) {
+    ASSERT_TRUE(secrets.save("earlier"));
     EXPECT_EQ(call("secret_save", args), json(nullptr));
+    EXPECT_EQ(stored(), std::nullopt);
   }
+  EXPECT_EQ(call("secret_save", R"({"value": "tokens"})"_json), json(nullptr));
+  EXPECT_EQ(stored(), "tokens");
 }
 
 TEST_F(CommandSurfaceTest, SecretLoadGivesTheStoredTextOrNull) {
-  EXPECT_CALL(bodies, secret_load())
-      .WillOnce(Return(std::optional<std::string>()))
-      .WillOnce(Return(std::optional<std::string>("")))
-      .WillOnce(Return(std::optional<std::string>("tokens")));
   EXPECT_EQ(call("secret_load", nullptr), json(nullptr));
+  ASSERT_TRUE(secrets.save(""));
   EXPECT_EQ(call("secret_load", nullptr), json(""));
+  ASSERT_TRUE(secrets.save("tokens"));
   EXPECT_EQ(call("secret_load", nullptr), json("tokens"));
 }
 
 TEST_F(CommandSurfaceTest, BodyFailuresReachThePageUnchanged) {
-  const std::string poisoned = "poisoned lock: another task failed inside";
-  EXPECT_CALL(bodies, grant_input(true, true)).WillOnce(Return(std::unexpected(poisoned)));
-  EXPECT_CALL(bodies, apply_input).WillOnce(Return(std::unexpected("not permitted")));
-  EXPECT_CALL(bodies, secret_load()).WillOnce(Return(std::unexpected("no logon session")));
   EXPECT_CALL(window, set_focus()).WillOnce(Return(std::unexpected("no window manager")));
 
-  EXPECT_EQ(call("grant_input", R"({"mouse": true, "keyboard": true})"_json).error(),
-            json(poisoned));
+  // Nothing is granted yet.
   EXPECT_EQ(call("apply_input", R"({"event": {"type": "wheel", "delta": 2}})"_json).error(),
             json("not permitted"));
-  EXPECT_EQ(call("secret_load", nullptr).error(), json("no logon session"));
+  // An input call that breaks down leaves the gate refusing every later one.
+  ASSERT_TRUE(gate.grant(true, true));
+  synth.send_throws = true;
+  EXPECT_EQ(call("apply_input", R"({"event": {"type": "wheel", "delta": 2}})"_json).error(),
+            json("command apply_input failed: the facility broke down"));
+  EXPECT_EQ(call("grant_input", R"({"mouse": true, "keyboard": true})"_json).error(),
+            json("poisoned lock: another task failed inside"));
+  credentials.failure = platform::CredentialFailure{
+      .error = platform::CredentialError::inaccessible, .detail = "no logon session"};
+  EXPECT_EQ(call("secret_load", nullptr).error(),
+            json("the platform's secure storage cannot be accessed: no logon session"));
   EXPECT_EQ(call("plugin:window|set_focus", R"({"label": "main"})"_json).error(),
             json("no window manager"));
 }
 
 TEST_F(CommandSurfaceTest, ABodyThatThrowsRejectsOnlyItsOwnCall) {
-  EXPECT_CALL(bodies, revoke_input())
-      .WillOnce(::testing::Throw(std::runtime_error("out of memory")))
-      .WillOnce(Return(kDone));
-
-  EXPECT_EQ(call("revoke_input", nullptr).error(),
-            json("command revoke_input failed: out of memory"));
-  EXPECT_EQ(call("revoke_input", nullptr), json(nullptr));
+  credentials.throws = true;
+  EXPECT_EQ(call("secret_load", nullptr).error(),
+            json("command secret_load failed: the store broke down"));
+  credentials.throws = false;
+  EXPECT_EQ(call("secret_load", nullptr), json(nullptr));
 }
 
 TEST_F(CommandSurfaceTest, WindowOperationsReachTheWindow) {

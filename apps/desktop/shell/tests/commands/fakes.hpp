@@ -10,24 +10,31 @@
 #include <utility>
 #include <vector>
 
-#include "commands/command_bodies.hpp"
 #include "commands/hotkey_channels.hpp"
+#include "input/gate.hpp"
+#include "platform/credential_store.hpp"
 #include "platform/hotkey_service.hpp"
 #include "platform/window_control.hpp"
+#include "secrets/secret_store.hpp"
+#include "support/fake_credential_store.hpp"
+#include "support/recording_input_synth.hpp"
 
 namespace corvane::commands {
 
-class MockCommandBodies : public CommandBodies {
- public:
-  MOCK_METHOD((std::expected<void, std::string>), grant_input, (bool mouse, bool keyboard),
-              (override));
-  MOCK_METHOD((std::expected<void, std::string>), revoke_input, (), (override));
-  MOCK_METHOD((std::expected<void, std::string>), apply_input, (const input::InputEvent& event),
-              (override));
-  MOCK_METHOD((std::expected<void, std::string>), secret_save, (std::optional<std::string> value),
-              (override));
-  MOCK_METHOD((std::expected<std::optional<std::string>, std::string>), secret_load, (),
-              (override));
+/// The real facilities behind the input and secret commands over fakes of their ports: the gate
+/// over a recording input facility and a clock the test sets, the secret store over a credential
+/// store in memory.
+struct CommandFacilities {
+  static constexpr platform::CredentialName kCredential{.service = "remote-access-platform",
+                                                        .user = "session",
+                                                        .target = "session.remote-access-platform",
+                                                        .comment = "tests"};
+
+  test_support::RecordingInputSynth synth;
+  test_support::FakeClock clock;
+  input::Gate gate{synth, clock};
+  test_support::FakeCredentialStore credentials;
+  secrets::SecretStore secrets{credentials, kCredential};
 };
 
 class MockWindowControl : public platform::WindowControl {

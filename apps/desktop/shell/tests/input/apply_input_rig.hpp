@@ -5,7 +5,6 @@
 #include <string>
 
 #include "app/configuration.hpp"
-#include "app/shell_command_bodies.hpp"
 #include "commands/bridge.hpp"
 #include "commands/command_surface.hpp"
 #include "commands/hotkey_channels.hpp"
@@ -75,7 +74,7 @@ class InertFacilities final : public platform::WindowControl, public platform::H
 };
 
 /// The page's way to the input commands as the application builds it (bridge, command surface,
-/// command bodies, the gate on the steady clock) over a counting input facility.
+/// the gate on the steady clock) over a counting input facility.
 struct ApplyInputRig {
   static constexpr const char* kKey = "bridge-key";
 
@@ -84,11 +83,13 @@ struct ApplyInputRig {
   input::Gate gate{synth, clock};
   FakeCredentialStore credentials;
   secrets::SecretStore secrets{credentials, app::kSessionCredential};
-  app::ShellCommandBodies bodies{gate, secrets};
   InertFacilities facilities;
   commands::HotkeyChannels hotkeys{facilities, [](std::uint64_t, const nlohmann::json&) {}};
-  commands::CommandSurface surface{
-      {.window_label = "main", .bodies = bodies, .window = facilities, .hotkeys = hotkeys}};
+  commands::CommandSurface surface{{.window_label = "main",
+                                    .gate = gate,
+                                    .secrets = secrets,
+                                    .window = facilities,
+                                    .hotkeys = hotkeys}};
   std::string answer;
   commands::Bridge bridge{kKey, surface, "main",
                           [this](std::string text) { answer = std::move(text); }};

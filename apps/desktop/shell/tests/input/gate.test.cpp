@@ -7,7 +7,7 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "recording_input_synth.hpp"
+#include "support/recording_input_synth.hpp"
 
 namespace corvane::input {
 namespace {

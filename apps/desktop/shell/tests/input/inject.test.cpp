@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "input/pointer_mapping.hpp"
-#include "recording_input_synth.hpp"
+#include "support/recording_input_synth.hpp"
 
 namespace corvane::input {
 namespace {

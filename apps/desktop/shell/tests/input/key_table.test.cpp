@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "recording_input_synth.hpp"
+#include "support/recording_input_synth.hpp"
 
 namespace corvane::input {
 namespace {
