@@ -45,7 +45,7 @@ const Asset* find_asset(std::span<const Asset> table, std::string_view path) {
 // the table, so neither failure below can happen in a sound executable. If one does, the
 // executable itself is damaged: the process stops rather than hand the page something other than
 // the file it asked for, which would fail later in ways that point nowhere near the cause.
-ServedAsset serve_asset(std::span<const Asset> table, std::string_view url_path) {
+platform::WebResponse serve_asset(std::span<const Asset> table, std::string_view url_path) {
   const Asset* asset = lookup(table, url_path);
   if (asset == nullptr) asset = find_asset(table, entry_page_path);
   if (asset == nullptr) std::abort();

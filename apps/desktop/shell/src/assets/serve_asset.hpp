@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "assets/asset.hpp"
-#include "assets/served_asset.hpp"
+#include "platform/web_response.hpp"
 
 namespace corvane::assets {
 
@@ -23,6 +23,6 @@ const Asset* find_asset(std::span<const Asset> table, std::string_view path);
 /// The answer to a request for `url_path`, a URL path as the web view hands it over
 /// (percent-encoded, perhaps with a query or fragment). It never fails: a path that names no
 /// file is answered with the entry page, so a reload on any address of the interface starts it.
-ServedAsset serve_asset(std::span<const Asset> table, std::string_view url_path);
+platform::WebResponse serve_asset(std::span<const Asset> table, std::string_view url_path);
 
 }  // namespace corvane::assets

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "assets/served_asset.hpp"
+#include "platform/web_response.hpp"
 #include "platform/window_control.hpp"
 
 namespace corvane::platform {
@@ -19,7 +19,7 @@ struct WebViewSetup {
   std::string start_url;
   /// Answers every request under start_url's origin; empty when another server serves the
   /// interface (the development build).
-  std::function<assets::ServedAsset(std::string_view path)> serve;
+  std::function<WebResponse(std::string_view path)> serve;
   /// Runs in every document of the origin before its own scripts; `transport` is called with the
   /// page transport script of the host (see page_transport_script).
   std::string document_start_script;

@@ -28,7 +28,7 @@ TEST_P(ResourceAnswerTest, ServesTheEmbeddedOriginWithItsHeadersAndNothingElse) 
       answer_resource_request(GetParam().address, kOrigin, [&](std::string_view path) {
         asked = std::string(path);
         const bool page = path == "/";
-        return assets::ServedAsset{
+        return WebResponse{
             .bytes = "bytes of " + std::string(path),
             .media_type = page ? "text/html; charset=utf-8" : "text/javascript; charset=utf-8",
             .content_security_policy = page ? kPolicy : ""};

@@ -12,8 +12,9 @@
 #include <cstring>
 #include <utility>
 
-#include "assets/response_headers.hpp"
 #include "platform/linux/program_start.hpp"
+#include "platform/web_response.hpp"
+#include "web/base64.hpp"
 #include "web/web_address.hpp"
 
 namespace corvane::platform::posix {
@@ -63,30 +64,6 @@ class EndRequests {
   static constexpr std::array kSignals{SIGTERM, SIGINT, SIGHUP};
   std::array<struct sigaction, kSignals.size()> previous_{};
 };
-
-std::string encode_base64(std::string_view bytes) {
-  static constexpr std::string_view kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string text;
-  text.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t at = 0;
-  for (; at + 3 <= bytes.size(); at += 3) {
-    const auto group = (std::uint32_t{static_cast<unsigned char>(bytes[at])} << 16U) |
-                       (std::uint32_t{static_cast<unsigned char>(bytes[at + 1])} << 8U) |
-                       std::uint32_t{static_cast<unsigned char>(bytes[at + 2])};
-    for (const unsigned shift : {18U, 12U, 6U, 0U})
-      text.push_back(kAlphabet[(group >> shift) & 63U]);
-  }
-  if (const auto rest = bytes.size() - at; rest > 0) {
-    auto group = std::uint32_t{static_cast<unsigned char>(bytes[at])} << 16U;
-    if (rest == 2) group |= std::uint32_t{static_cast<unsigned char>(bytes[at + 1])} << 8U;
-    text.push_back(kAlphabet[(group >> 18U) & 63U]);
-    text.push_back(kAlphabet[(group >> 12U) & 63U]);
-    text.push_back(rest == 2 ? kAlphabet[(group >> 6U) & 63U] : '=');
-    text.push_back('=');
-  }
-  return text;
-}
 
 // The host of an origin ("scheme://host[:port]").
 std::string_view host_of(std::string_view origin) {
@@ -374,16 +351,16 @@ void ChromiumWebView::fulfil(const json& paused, const WebViewSetup& setup) {
     window_->pipe.send("Fetch.continueRequest", {{"requestId", request_id}}, session);
     return;
   }
-  const assets::ServedAsset served = setup.serve(std::string_view(url).substr(origin_.size()));
+  const WebResponse served = setup.serve(std::string_view(url).substr(origin_.size()));
   json headers = json::array();
-  for (const auto& [name, value] : assets::response_headers(served)) {
+  for (const auto& [name, value] : response_headers(served)) {
     headers.push_back({{"name", name}, {"value", value}});
   }
   window_->pipe.send("Fetch.fulfillRequest",
                      {{"requestId", request_id},
                       {"responseCode", 200},
                       {"responseHeaders", std::move(headers)},
-                      {"body", encode_base64(served.bytes)}},
+                      {"body", web::base64_encode(served.bytes)}},
                      session);
 }
 

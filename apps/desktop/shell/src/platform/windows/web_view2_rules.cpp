@@ -1,6 +1,5 @@
 #include "platform/windows/web_view2_rules.hpp"
 
-#include "assets/response_headers.hpp"
 #include "platform/windows/wide_text.hpp"
 #include "web/web_address.hpp"
 
@@ -8,17 +7,19 @@ namespace corvane::platform::windows {
 
 ResourceAnswer answer_resource_request(
     std::string_view address, std::string_view origin,
-    const std::function<assets::ServedAsset(std::string_view path)>& serve) {
+    const std::function<WebResponse(std::string_view path)>& serve) {
   if (!web::is_within_origin(address, origin)) {
     return {.status = 404, .reason = L"Not Found", .headers = {}, .body = {}};
   }
-  assets::ServedAsset asset = serve(address.substr(origin.size()));
+  WebResponse response = serve(address.substr(origin.size()));
   std::string headers;
-  for (const auto& [name, value] : assets::response_headers(asset)) {
+  for (const auto& [name, value] : response_headers(response)) {
     headers.append(headers.empty() ? "" : "\r\n").append(name).append(": ").append(value);
   }
-  return {
-      .status = 200, .reason = L"OK", .headers = to_wide(headers), .body = std::move(asset.bytes)};
+  return {.status = 200,
+          .reason = L"OK",
+          .headers = to_wide(headers),
+          .body = std::move(response.bytes)};
 }
 
 bool keeps_navigation(std::string_view address, std::string_view origin) {

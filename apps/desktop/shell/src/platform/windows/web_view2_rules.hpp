@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "assets/served_asset.hpp"
+#include "platform/web_response.hpp"
 
 namespace corvane::platform::windows {
 
@@ -25,7 +25,7 @@ struct ResourceAnswer {
 /// go on to the network.
 ResourceAnswer answer_resource_request(
     std::string_view address, std::string_view origin,
-    const std::function<assets::ServedAsset(std::string_view path)>& serve);
+    const std::function<WebResponse(std::string_view path)>& serve);
 
 /// Whether the window may show `address`: the application's own pages and the blob addresses
 /// they made, nothing else.
