@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "session_bus.hpp"
-#include "temporary_folder.hpp"
+#include "testing/temporary_folder.hpp"
 
 namespace corvane::platform::posix {
 namespace {

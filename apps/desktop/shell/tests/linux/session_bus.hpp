@@ -5,7 +5,7 @@
 #include <string>
 
 #include "child_process.hpp"
-#include "temporary_folder.hpp"
+#include "testing/temporary_folder.hpp"
 
 namespace corvane::test_support {
 
