@@ -11,8 +11,8 @@
 #include <variant>
 
 #include "domain/clock.hpp"
-#include "server.hpp"
-#include "settings.hpp"
+#include "server/server.hpp"
+#include "server/settings.hpp"
 
 namespace {
 
@@ -66,7 +66,7 @@ class BenchService {
     settings.database = folder / "service.db";
     settings.interface_dir = CORVANE_FRONTEND_DIST;
     // For the notifications, and the house advertisement the banner shows.
-    settings.development = true;
+    settings.api.development = true;
     return settings;
   }
 

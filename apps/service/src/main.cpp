@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/operator_commands.hpp"
+#include "cli/arguments.hpp"
+#include "cli/operator_commands.hpp"
 #include "domain/clock.hpp"
 #include "http/listener.hpp"
-#include "server.hpp"
-#include "settings.hpp"
+#include "server/server.hpp"
 
 namespace {
 
@@ -24,19 +24,19 @@ int main(int argc, char* argv[]) {
   using namespace corvane::service;
 
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  Invocation invocation;
+  cli::Invocation invocation;
   try {
-    invocation = parse_arguments(arguments);
-  } catch (const SettingsError& error) {
+    invocation = cli::parse_arguments(arguments);
+  } catch (const cli::SettingsError& error) {
     std::cerr << "corvane-service: " << error.what() << " (see --help)\n";
     return exit_usage_error;
   }
-  if (invocation.command == Command::show_help) {
-    std::cout << usage();
+  if (invocation.command == cli::Command::show_help) {
+    std::cout << cli::usage();
     return 0;
   }
-  if (invocation.command != Command::serve) {
-    return commands::run_operator_command(invocation, std::cout, std::cerr);
+  if (invocation.command != cli::Command::serve) {
+    return cli::run_operator_command(invocation, std::cout, std::cerr);
   }
 
   // Registered before the worker threads exist, so that a signal never meets the

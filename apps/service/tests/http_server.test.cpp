@@ -16,8 +16,8 @@
 #include <string_view>
 #include <utility>
 
-#include "server.hpp"
-#include "settings.hpp"
+#include "server/server.hpp"
+#include "server/settings.hpp"
 #include "temporary_folder.hpp"
 #include "test_service.hpp"
 

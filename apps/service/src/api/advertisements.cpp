@@ -1,15 +1,15 @@
-#include "store/advertisements.hpp"
+#include "api/api_routes.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include "api/api_routes.hpp"
-#include "api/authentication.hpp"
 #include "api/records.hpp"
 #include "api/request_body.hpp"
+#include "api/signed_in.hpp"
 #include "domain/advertisement_rules.hpp"
 #include "domain/tokens.hpp"
 #include "http/json_response.hpp"
 #include "http/problem.hpp"
+#include "store/advertisements.hpp"
 
 namespace corvane::service::api {
 namespace {

@@ -8,14 +8,14 @@
 #include "domain/rate_limiter.hpp"
 #include "domain/tokens.hpp"
 #include "security/password_hasher.hpp"
-#include "settings.hpp"
+#include "api/api_settings.hpp"
 #include "store/store.hpp"
 
 namespace corvane::service::api {
 
 // What the endpoints share; it outlives every request.
 struct ApiContext {
-  const Settings& settings;
+  const ApiSettings& settings;
   store::Store& store;
   const domain::Clock& clock;
   const domain::TokenIssuer& tokens;

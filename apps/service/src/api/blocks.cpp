@@ -1,10 +1,10 @@
-#include "store/blocks.hpp"
-
 #include "api/api_routes.hpp"
-#include "api/authentication.hpp"
+
 #include "api/records.hpp"
+#include "api/signed_in.hpp"
 #include "http/json_response.hpp"
 #include "http/problem.hpp"
+#include "store/blocks.hpp"
 
 namespace corvane::service::api {
 namespace {

@@ -1,15 +1,15 @@
-#include "store/contacts.hpp"
+#include "api/api_routes.hpp"
 
 #include <boost/algorithm/string/trim.hpp>
 
-#include "api/api_routes.hpp"
-#include "api/authentication.hpp"
 #include "api/records.hpp"
 #include "api/request_body.hpp"
+#include "api/signed_in.hpp"
 #include "domain/public_ids.hpp"
 #include "domain/tokens.hpp"
 #include "http/json_response.hpp"
 #include "http/problem.hpp"
+#include "store/contacts.hpp"
 
 namespace corvane::service::api {
 namespace {

@@ -1,4 +1,5 @@
 #include "api/api_routes.hpp"
+
 #include "http/json_response.hpp"
 
 namespace corvane::service::api {

@@ -1,21 +1,21 @@
-#include "store/devices.hpp"
+#include "api/api_routes.hpp"
 
 #include <algorithm>
 #include <array>
 #include <boost/algorithm/string/trim.hpp>
 #include <nlohmann/json.hpp>
 
-#include "api/api_routes.hpp"
-#include "api/authentication.hpp"
 #include "api/paging.hpp"
 #include "api/records.hpp"
 #include "api/request_body.hpp"
+#include "api/signed_in.hpp"
+#include "domain/account_rules.hpp"
 #include "domain/notices.hpp"
 #include "domain/session_endings.hpp"
 #include "http/json_response.hpp"
 #include "http/problem.hpp"
-#include "security/account_rules.hpp"
 #include "security/random.hpp"
+#include "store/devices.hpp"
 
 namespace corvane::service::api {
 namespace {
@@ -64,7 +64,7 @@ http::Response add(const ApiContext& context, const http::Request& request,
   const auto claims = authenticate(context, request);
   const RequestBody body(request);
   const auto name = boost::algorithm::trim_copy(body.text("name"));
-  const auto name_length = security::character_count(name).value_or(0);
+  const auto name_length = domain::character_count(name).value_or(0);
   if (name_length == 0 || name_length > longest_device_name) {
     throw http::Refusal(status::bad_request, "Name the device (at most 80 characters).");
   }

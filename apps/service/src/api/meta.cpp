@@ -1,6 +1,7 @@
+#include "api/api_routes.hpp"
+
 #include <nlohmann/json.hpp>
 
-#include "api/api_routes.hpp"
 #include "http/json_response.hpp"
 #include "http/problem.hpp"
 

@@ -1,14 +1,14 @@
-#include "store/notifications.hpp"
-
 #include "api/api_routes.hpp"
-#include "api/authentication.hpp"
+
 #include "api/paging.hpp"
 #include "api/records.hpp"
 #include "api/request_body.hpp"
+#include "api/signed_in.hpp"
+#include "domain/account_rules.hpp"
 #include "domain/tokens.hpp"
 #include "http/json_response.hpp"
 #include "http/problem.hpp"
-#include "security/account_rules.hpp"
+#include "store/notifications.hpp"
 
 namespace corvane::service::api {
 namespace {
@@ -61,7 +61,7 @@ http::Response leave_notification(const ApiContext& context, const http::Request
   const auto text = body.limited_text("body", longest_body);
   const auto notification = context.store.write([&](store::Connection& connection) {
     const auto user =
-        email ? store::users::find_by_email(connection, security::normalized_email(*email))
+        email ? store::users::find_by_email(connection, domain::normalized_email(*email))
               : store::users::find_by_id(connection, *user_id);
     if (!user) {
       throw http::Refusal(status::not_found, "There is no such user.");

@@ -1,9 +1,9 @@
-#include "domain/peer_configuration.hpp"
+#include "api/api_routes.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include "api/api_routes.hpp"
-#include "api/authentication.hpp"
+#include "api/signed_in.hpp"
+#include "domain/peer_configuration.hpp"
 #include "http/json_response.hpp"
 
 namespace corvane::service::api {

@@ -3,8 +3,8 @@
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/algorithm/string/trim.hpp>
 
+#include "domain/account_rules.hpp"
 #include "http/problem.hpp"
-#include "security/account_rules.hpp"
 
 namespace corvane::service::api {
 namespace {
@@ -67,7 +67,7 @@ std::optional<std::int64_t> RequestBody::whole_number(std::string_view field) co
 
 std::string RequestBody::limited_text(std::string_view field, std::size_t longest) const {
   auto value = text(field);
-  if (!security::is_short_text(value, longest)) {
+  if (!domain::is_short_text(value, longest)) {
     refuse("The field '" + std::string(field) + "' must be a text of 1 to " +
            std::to_string(longest) + " characters.");
   }

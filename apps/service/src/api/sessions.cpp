@@ -1,28 +1,24 @@
-#include "store/sessions.hpp"
+#include "api/api_routes.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <variant>
 
-#include "api/api_routes.hpp"
-#include "api/authentication.hpp"
 #include "api/paging.hpp"
 #include "api/records.hpp"
 #include "api/request_body.hpp"
+#include "api/signed_in.hpp"
 #include "domain/permissions.hpp"
-#include "domain/plans.hpp"
 #include "domain/public_ids.hpp"
 #include "domain/session_endings.hpp"
+#include "domain/session_requests.hpp"
 #include "domain/session_rules.hpp"
+#include "domain/session_status.hpp"
 #include "domain/tokens.hpp"
 #include "http/json_response.hpp"
 #include "http/problem.hpp"
-#include "store/advertisements.hpp"
 #include "store/blocks.hpp"
-#include "store/devices.hpp"
-#include "store/enrolments.hpp"
-#include "store/wait_tickets.hpp"
+#include "store/sessions.hpp"
 
 namespace corvane::service::api {
 namespace {
@@ -34,8 +30,6 @@ using domain::SessionStatus;
 using domain::Verdict;
 
 constexpr std::int64_t recent_devices_shown = 10;
-// A served wait opens a connection for this long before the ticket lapses.
-constexpr std::chrono::minutes wait_ticket_lifetime{10};
 
 std::int64_t milliseconds_of(domain::TimePoint time) { return domain::unix_milliseconds(time); }
 
@@ -51,19 +45,6 @@ domain::PermissionSet read_permissions(const RequestBody& body) {
   return *permissions;
 }
 
-// The status that holds at `now`: a deadline that has passed counts even before the
-// once-a-second pass has written its ending.
-SessionStatus current_status(const store::SessionRow& session, std::int64_t now) {
-  const auto status = domain::parse_status(session.status).value_or(SessionStatus::ended);
-  if (status == SessionStatus::pending && session.expires_at && *session.expires_at <= now) {
-    return SessionStatus::expired;
-  }
-  if (status == SessionStatus::active && session.must_end_at && *session.must_end_at <= now) {
-    return SessionStatus::ended;
-  }
-  return status;
-}
-
 [[noreturn]] void refuse_unknown_session() {
   // Another user's session is answered like one that does not exist, so IDs reveal nothing.
   throw http::Refusal(status::not_found, "There is no such session.");
@@ -74,14 +55,8 @@ SessionStatus current_status(const store::SessionRow& session, std::int64_t now)
 std::pair<store::SessionRow, Verdict> session_for(store::Connection& connection,
                                                   const std::string& session_id,
                                                   const std::string& user_id, SessionAction action,
-                                                  std::int64_t now) {
-  auto session = store::sessions::find(connection, session_id);
-  if (!session) {
-    refuse_unknown_session();
-  }
-  const auto verdict = domain::judge(
-      action, domain::party_of(user_id, session->owner_user_id, session->viewer_user_id),
-      current_status(*session, now));
+                                                  domain::TimePoint now) {
+  auto [session, verdict] = domain::access_session(connection, session_id, user_id, action, now);
   switch (verdict) {
     case Verdict::allowed:
     case Verdict::nothing_to_do:
@@ -110,16 +85,6 @@ domain::PermissionSet read_grant(const RequestBody& body, const store::SessionRo
   return granted;
 }
 
-std::optional<std::int64_t> plan_end(const ApiContext& context, store::Connection& connection,
-                                     const store::SessionRow& session, domain::TimePoint now) {
-  const auto usage =
-      store::sessions::day_usage(connection, session.viewer_user_id,
-                                 milliseconds_of(domain::day_start(now)), milliseconds_of(now));
-  const auto end =
-      domain::plan_end_of_session(context.settings.plans, session.viewer_is_guest, usage, now);
-  return end ? std::optional(milliseconds_of(*end)) : std::nullopt;
-}
-
 // Refuses with 429 when `limiter` has no room for `key`.
 void within(domain::RateLimiter& limiter, std::string_view key, domain::TimePoint now, bool take,
             std::string_view what) {
@@ -137,152 +102,48 @@ constexpr std::string_view too_many_requests = "Too many connection requests.";
 constexpr std::string_view too_many_unknown_ids =
     "Too many IDs were tried that belong to no computer.";
 
-// The outcome of a request for a connection: the new session with the events to send, or the
-// refusal of a gate (which may have issued a wait ticket that must be kept).
-using Creation = std::variant<std::pair<store::SessionRow, domain::EventBatch>, http::Problem>;
-
-struct SessionAsked {
-  std::string device_public_id;
-  domain::PermissionSet requested;
-  std::optional<std::string> ad_impression_id;
-  std::optional<std::string> wait_ticket_id;
-};
-
-http::Problem wait_required(const ApiContext& context, store::Connection& connection,
-                            const store::UserRow& viewer, const SessionAsked& asked,
-                            std::int64_t now) {
-  // A ticket still being served is handed back with what is left of its wait.
-  std::string ticket;
-  std::int64_t ready_at = 0;
-  if (asked.wait_ticket_id) {
-    if (const auto ready =
-            store::wait_tickets::ready_at(connection, *asked.wait_ticket_id, viewer.id, now)) {
-      ticket = *asked.wait_ticket_id;
-      ready_at = *ready;
-    }
-  }
-  if (ticket.empty()) {
-    // Lapsed tickets go when new ones are made, so the table holds only the recent ones.
-    store::wait_tickets::delete_expired(connection, now);
-    ticket = domain::new_identifier();
-    ready_at = now + std::chrono::milliseconds{context.settings.plans.wait}.count();
-    store::wait_tickets::insert(connection, ticket, viewer.id, ready_at,
-                                ready_at + std::chrono::milliseconds{wait_ticket_lifetime}.count());
-  }
-  const auto seconds = whole_seconds(std::chrono::milliseconds{ready_at - now});
-  return http::Problem{
-      .status = status::too_many_requests,
-      .title = "Today's free time is used up, so each new connection starts after a wait of " +
-               std::to_string(seconds) + " seconds.",
-      .code = "wait_required",
-      .extensions = {{"waitTicketId", ticket}, {"waitSeconds", seconds}},
-      .retry_after_seconds = seconds};
-}
-
-Creation create_session(const ApiContext& context, store::Connection& connection,
-                        const security::AccessClaims& claims, const SessionAsked& asked,
-                        domain::TimePoint now) {
-  const auto at = milliseconds_of(now);
-  const auto viewer = signed_in_user(claims, connection);
-  const auto device = store::devices::find_by_public_id(connection, asked.device_public_id);
-  if (!device) {
-    return http::Problem{.status = status::not_found,
-                         .title = "No computer has the ID " +
-                                  domain::spaced_public_id(asked.device_public_id) +
-                                  ". Check the number and try again."};
-  }
-  if (store::blocks::is_blocked(connection, device->user_id, viewer.id)) {
-    return http::Problem{.status = status::forbidden,
-                         .title = "The owner of this computer does not accept your requests."};
-  }
-
-  const auto usage = store::sessions::day_usage(connection, viewer.id,
-                                                milliseconds_of(domain::day_start(now)), at);
-  const bool waited = asked.wait_ticket_id && store::wait_tickets::ready_at(
-                                                  connection, *asked.wait_ticket_id, viewer.id, at)
-                                                      .value_or(at + 1) <= at;
-  const bool watched =
-      asked.ad_impression_id &&
-      store::advertisements::watched_unused(connection, *asked.ad_impression_id, viewer.id);
-  const auto gate = domain::first_gate(
-      context.settings.plans, {.is_guest = viewer.is_guest,
-                               .usage = usage,
-                               .device_public_id = asked.device_public_id,
-                               .waited = waited,
-                               .advertisement_exists = store::advertisements::any(connection),
-                               .advertisement_watched = watched});
-  switch (gate) {
-    case domain::Gate::account_required:
-      return http::Problem{
-          .status = status::forbidden,
-          .title = "Without an account you can connect to " +
-                   std::to_string(context.settings.plans.guest_daily_devices) +
-                   (context.settings.plans.guest_daily_devices == 1 ? " computer" : " computers") +
-                   " a day. Create a free account to connect to more.",
-          .code = "account_required"};
-    case domain::Gate::wait_required:
-      return wait_required(context, connection, viewer, asked, at);
-    case domain::Gate::ad_required:
-      return http::Problem{.status = status::forbidden,
-                           .title = "Watch a short advertisement to connect.",
-                           .code = "ad_required"};
-    case domain::Gate::open:
+// The problem a refused request for a connection is answered with.
+http::Problem problem_of(const domain::RequestRefused& refused, const domain::PlanRules& plans,
+                         std::string_view device_public_id) {
+  switch (refused.reason) {
+    case domain::RequestRefusal::unknown_device:
+      return {.status = status::not_found,
+              .title = "No computer has the ID " + domain::spaced_public_id(device_public_id) +
+                       ". Check the number and try again."};
+    case domain::RequestRefusal::blocked:
+      return {.status = status::forbidden,
+              .title = "The owner of this computer does not accept your requests."};
+    case domain::RequestRefusal::account_required:
+      return {.status = status::forbidden,
+              .title = "Without an account you can connect to " +
+                       std::to_string(plans.guest_daily_devices) +
+                       (plans.guest_daily_devices == 1 ? " computer" : " computers") +
+                       " a day. Create a free account to connect to more.",
+              .code = "account_required"};
+    case domain::RequestRefusal::ad_required:
+      return {.status = status::forbidden,
+              .title = "Watch a short advertisement to connect.",
+              .code = "ad_required"};
+    case domain::RequestRefusal::wait_required:
       break;
   }
-  // What opened the gate is used up with this connection.
-  if (waited && domain::wait_applies(context.settings.plans, viewer.is_guest, usage)) {
-    store::wait_tickets::remove(connection, *asked.wait_ticket_id);
-  }
-  if (watched && viewer.is_guest) {
-    store::advertisements::use_impression(connection, *asked.ad_impression_id, at);
-  }
-
-  domain::EventBatch events;
-  domain::end_sessions_of_device(connection, device->public_id, domain::end_reasons::superseded,
-                                 now, events);
-  const auto viewer_device = store::devices::latest_of_user(connection, viewer.id);
-  store::SessionRow session{
-      .id = domain::new_identifier(),
-      .device_id = device->id,
-      .device_public_id = device->public_id,
-      .device_name = device->name,
-      .owner_user_id = device->user_id,
-      .viewer_user_id = viewer.id,
-      .viewer_public_id = viewer_device ? viewer_device->public_id : "",
-      .viewer_device_name = viewer_device ? viewer_device->name : "",
-      .status = std::string(domain::status_text(SessionStatus::pending)),
-      .requested = asked.requested.text(),
-      .granted = domain::PermissionSet{}.text(),
-      .created_at = at,
-      .expires_at = at + std::chrono::milliseconds{context.settings.request_lifetime}.count()};
-  // An enrolled viewer's request starts at once with the standing permissions, within the asked.
-  const auto enrolled = store::enrolments::permissions_of(connection, device->id, viewer.id);
-  if (enrolled) {
-    const auto standing =
-        domain::PermissionSet::parse(*enrolled).value_or(domain::PermissionSet::screen_view());
-    session.status = domain::status_text(SessionStatus::active);
-    session.granted = (standing & domain::grantable(asked.requested)).text();
-    session.expires_at.reset();
-    session.started_at = at;
-    const auto end =
-        domain::plan_end_of_session(context.settings.plans, viewer.is_guest, usage, now);
-    session.must_end_at = end ? std::optional(milliseconds_of(*end)) : std::nullopt;
-  }
-  store::sessions::insert(connection, session);
-  auto stored = *store::sessions::find(connection, session.id);
-  events.add(stored.owner_user_id, enrolled ? "sessionStarted" : "sessionRequested",
-             session_record(stored));
-  return std::pair(std::move(stored), std::move(events));
+  const auto seconds = whole_seconds(refused.wait);
+  return {.status = status::too_many_requests,
+          .title = "Today's free time is used up, so each new connection starts after a wait of " +
+                   std::to_string(seconds) + " seconds.",
+          .code = "wait_required",
+          .extensions = {{"waitTicketId", refused.wait_ticket_id}, {"waitSeconds", seconds}},
+          .retry_after_seconds = seconds};
 }
 
 http::Response create(const ApiContext& context, const http::Request& request,
                       const http::PathParameters& path) {
   const auto claims = authenticate(context, request);
   const RequestBody body(request);
-  SessionAsked asked{.device_public_id = body.text("devicePublicId"),
-                     .requested = read_permissions(body),
-                     .ad_impression_id = body.optional_text("adImpressionId"),
-                     .wait_ticket_id = body.optional_text("waitTicketId")};
+  domain::SessionAsk asked{.device_public_id = body.text("devicePublicId"),
+                           .requested = read_permissions(body),
+                           .ad_impression_id = body.optional_text("adImpressionId"),
+                           .wait_ticket_id = body.optional_text("waitTicketId")};
   if (!domain::is_public_id(asked.device_public_id)) {
     throw http::Refusal(status::bad_request,
                         "The field 'devicePublicId' must be a device ID of nine digits.");
@@ -297,17 +158,21 @@ http::Response create(const ApiContext& context, const http::Request& request,
   within(context.limits.requests_per_viewer, claims.user_id, now, true, too_many_requests);
   within(context.limits.requests_per_address, address, now, true, too_many_requests);
 
-  auto creation = context.store.write([&](store::Connection& connection) {
-    return create_session(context, connection, claims, asked, now);
+  auto outcome = context.store.write([&](store::Connection& connection) {
+    return domain::request_session(connection, context.settings.sessions,
+                                   signed_in_user(claims, connection), asked, now);
   });
-  if (auto* problem = std::get_if<http::Problem>(&creation)) {
-    if (problem->status == status::not_found) {
+  if (const auto* refused = std::get_if<domain::RequestRefused>(&outcome)) {
+    if (refused->reason == domain::RequestRefusal::unknown_device) {
       context.limits.unknown_ids_per_viewer.take(claims.user_id, now);
       context.limits.unknown_ids_per_address.take(address, now);
     }
-    throw http::Refusal(std::move(*problem));
+    throw http::Refusal(
+        problem_of(*refused, context.settings.sessions.plans, asked.device_public_id));
   }
-  const auto& [session, events] = std::get<0>(creation);
+  auto& [session, started, events] = std::get<domain::SessionCreated>(outcome);
+  events.add(session.owner_user_id, started ? "sessionStarted" : "sessionRequested",
+             session_record(session));
   events.send(context.events);
   return http::make_json_response(status::created, session_record(session));
 }
@@ -349,7 +214,7 @@ http::Response read(const ApiContext& context, const http::Request& request,
   const auto claims = authenticate(context, request);
   const auto session = context.store.read([&](store::Connection& connection) {
     return session_for(connection, path["id"], claims.user_id, SessionAction::read,
-                       milliseconds_of(context.clock.now()))
+                       context.clock.now())
         .first;
   });
   return http::make_json_response(status::ok, session_record(session));
@@ -362,10 +227,10 @@ http::Response approve(const ApiContext& context, const http::Request& request,
   const auto now = context.clock.now();
   const auto session = context.store.write([&](store::Connection& connection) {
     const auto [pending, verdict] = session_for(connection, path["id"], claims.user_id,
-                                                SessionAction::approve, milliseconds_of(now));
+                                                SessionAction::approve, now);
     const auto granted = read_grant(body, pending);
     store::sessions::activate(connection, pending.id, granted.text(), milliseconds_of(now),
-                              plan_end(context, connection, pending, now));
+                              domain::plan_end(connection, context.settings.sessions.plans, pending, now));
     return *store::sessions::find(connection, pending.id);
   });
   context.events.send_to_user(session.viewer_user_id, "sessionApproved", {{"id", session.id}});
@@ -379,7 +244,7 @@ http::Response change_permissions(const ApiContext& context, const http::Request
   const auto session = context.store.write([&](store::Connection& connection) {
     auto [active, verdict] =
         session_for(connection, path["id"], claims.user_id, SessionAction::change_permissions,
-                    milliseconds_of(context.clock.now()));
+                    context.clock.now());
     store::sessions::set_granted(connection, active.id, read_grant(body, active).text());
     return active;
   });
@@ -395,7 +260,7 @@ http::Response finish(const ApiContext& context, const http::Request& request,
   const auto now = context.clock.now();
   const auto events = context.store.write([&](store::Connection& connection) {
     const auto [session, verdict] =
-        session_for(connection, path["id"], claims.user_id, action, milliseconds_of(now));
+        session_for(connection, path["id"], claims.user_id, action, now);
     domain::EventBatch batch;
     if (verdict == Verdict::allowed) {
       end(connection, session, claims, now, batch);
@@ -449,8 +314,7 @@ http::Response block(const ApiContext& context, const http::Request& request,
         store::blocks::insert(connection, domain::new_identifier(), session.owner_user_id,
                               session.viewer_user_id, milliseconds_of(now));
         // A request still waiting is refused; a running session ends.
-        const bool pending =
-            current_status(session, milliseconds_of(now)) == SessionStatus::pending;
+        const bool pending = domain::current_status(session, now) == SessionStatus::pending;
         domain::end_session(
             connection, session, pending ? SessionStatus::rejected : SessionStatus::ended,
             pending ? domain::end_reasons::rejected_by_owner : domain::end_reasons::ended_by_owner,

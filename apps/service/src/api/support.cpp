@@ -1,4 +1,4 @@
-#include "store/support.hpp"
+#include "api/api_routes.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,15 +8,15 @@
 #include <string_view>
 #include <utility>
 
-#include "api/api_routes.hpp"
-#include "api/authentication.hpp"
 #include "api/records.hpp"
 #include "api/request_body.hpp"
+#include "api/signed_in.hpp"
 #include "domain/support_conversation.hpp"
 #include "domain/tokens.hpp"
 #include "http/json_response.hpp"
 #include "http/problem.hpp"
 #include "security/encoding.hpp"
+#include "store/support.hpp"
 
 namespace corvane::service::api {
 namespace {

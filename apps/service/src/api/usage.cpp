@@ -1,8 +1,9 @@
+#include "api/api_routes.hpp"
+
 #include <chrono>
 #include <nlohmann/json.hpp>
 
-#include "api/api_routes.hpp"
-#include "api/authentication.hpp"
+#include "api/signed_in.hpp"
 #include "domain/plans.hpp"
 #include "http/json_response.hpp"
 #include "store/sessions.hpp"
@@ -24,7 +25,7 @@ http::Response usage_of_me(const ApiContext& context, const http::Request& reque
                                             domain::unix_milliseconds(now));
     return std::pair(std::move(user), std::move(usage));
   });
-  const auto plan = domain::plan_for(user.is_guest, context.settings.plans);
+  const auto plan = domain::plan_for(user.is_guest, context.settings.sessions.plans);
   nlohmann::json record;
   record["plan"] = {{"name", plan.name},
                     {"waitSeconds", plan.wait.count()},

@@ -1,10 +1,11 @@
+#include "api/api_routes.hpp"
+
 #include <nlohmann/json.hpp>
 
-#include "api/accounts.hpp"
-#include "api/api_routes.hpp"
-#include "api/authentication.hpp"
+#include "api/account_flows.hpp"
 #include "api/records.hpp"
 #include "api/request_body.hpp"
+#include "api/signed_in.hpp"
 #include "http/json_response.hpp"
 #include "http/problem.hpp"
 #include "security/encoding.hpp"

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "domain/tokens.hpp"
-#include "security/account_rules.hpp"
+#include "domain/account_rules.hpp"
 
 namespace corvane::service::domain {
 namespace {
@@ -15,7 +15,7 @@ constexpr std::int64_t longest_break_seconds = 120;
 constexpr std::size_t longest_address = 2000;
 
 bool fits(std::string_view text, std::size_t longest) {
-  const auto length = security::character_count(text);
+  const auto length = domain::character_count(text);
   return length && *length <= longest;
 }
 
@@ -29,10 +29,10 @@ std::optional<std::string> address(std::optional<std::string> given) {
 std::expected<store::AdvertisementRow, std::string> add_advertisement(store::Store& store,
                                                                       AdvertisementDraft draft,
                                                                       TimePoint now) {
-  if (!security::is_short_text(draft.title, longest_title)) {
+  if (!domain::is_short_text(draft.title, longest_title)) {
     return std::unexpected("The title must be 1 to 80 characters long and not blank.");
   }
-  if (!security::is_short_text(draft.body, longest_body)) {
+  if (!domain::is_short_text(draft.body, longest_body)) {
     return std::unexpected("The body must be 1 to 300 characters long and not blank.");
   }
   if (!draft.seconds || *draft.seconds < 1 || *draft.seconds > longest_break_seconds) {

@@ -1,27 +1,30 @@
 #pragma once
 
+#include <expected>
+#include <string>
+
+#include "domain/clock.hpp"
 #include "domain/event_sink.hpp"
-#include "hub/hub_methods.hpp"
 #include "store/store.hpp"
 
 namespace corvane::service::domain {
 
-// The hub's one method, `Signal` (session ID, type, payload): relays a signalling message of an
-// active session to both of its users as the event `signal`. Only a participant may send, the
-// type is one of "ready", "offer", "answer" and "candidate", and the payload at most 64 KiB.
-class SignalRelay final : public hub::HubMethods {
+// Relays the signalling messages of active sessions to both of their users as the event
+// `signal`. Only a participant may send, the type is one of "ready", "offer", "answer" and
+// "candidate", and the payload at most 64 KiB; a session whose deadline has passed is no longer
+// active, even before the once-a-second pass has written its ending.
+class SignalRelay {
  public:
-  SignalRelay(store::Store& store, EventSink& events);
+  SignalRelay(store::Store& store, const Clock& clock, EventSink& events);
 
-  std::expected<nlohmann::json, std::string> invoke(const std::string& user_id,
-                                                    std::string_view target,
-                                                    const nlohmann::json& arguments) override;
+  // Relays one message from `user_id`; the error is the text the sender is told.
+  std::expected<void, std::string> relay(const std::string& user_id,
+                                         const std::string& session_id, const std::string& type,
+                                         const std::string& payload);
 
  private:
-  std::expected<nlohmann::json, std::string> signal(const std::string& user_id,
-                                                    const nlohmann::json& arguments);
-
   store::Store& store_;
+  const Clock& clock_;
   EventSink& events_;
 };
 

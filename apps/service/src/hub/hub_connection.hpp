@@ -15,19 +15,12 @@
 #include "http/message.hpp"
 #include "hub/connection_registry.hpp"
 #include "hub/hub_methods.hpp"
+#include "hub/hub_timeouts.hpp"
 #include "hub/hub_protocol.hpp"
 
 namespace corvane::service::hub {
 
 namespace beast = boost::beast;
-
-// How long a connection waits for the client's handshake, how long it may send nothing before
-// it pings, and how long it waits for any message from the client before it gives up.
-struct HubTimeouts {
-  std::chrono::milliseconds handshake;
-  std::chrono::milliseconds keep_alive;
-  std::chrono::milliseconds client;
-};
 
 // One client's WebSocket to the hub: the handshake, then its invocations answered and events
 // sent to it. Every pending operation holds a shared_ptr to the connection, which ends with the

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "api/authentication.hpp"
+#include "auth/access.hpp"
 #include "http/json_response.hpp"
 #include "http/problem.hpp"
 #include "hub/hub_connection.hpp"
@@ -45,9 +45,17 @@ std::optional<std::string> version_refusal(const http::Request& request) {
   return std::nullopt;
 }
 
-http::Response negotiate(const api::ApiContext& context, ConnectionRegistry& registry,
+// The claims, or a refusal with 401.
+security::AccessClaims signed_in(std::expected<security::AccessClaims, auth::Unauthorized> claims) {
+  if (!claims) {
+    throw http::Refusal(status::unauthorized, std::move(claims.error().title));
+  }
+  return std::move(*claims);
+}
+
+http::Response negotiate(const domain::TokenIssuer& tokens, ConnectionRegistry& registry,
                          const http::Request& request) {
-  const auto claims = api::authenticate(context, request);
+  const auto claims = signed_in(auth::claims_of_header(tokens, request[field::authorization]));
   // Clients of the protocol read a refused version from a successful answer.
   if (auto refusal = version_refusal(request)) {
     return http::make_json_response(status::ok, nlohmann::json{{"error", std::move(*refusal)}});
@@ -68,16 +76,14 @@ http::Response negotiate(const api::ApiContext& context, ConnectionRegistry& reg
 
 // The claims of the upgrade request's token. Browsers cannot set headers on a WebSocket and
 // send the token as the query parameter access_token; other clients send the usual header.
-security::AccessClaims authenticate_upgrade(const api::ApiContext& context,
+security::AccessClaims authenticate_upgrade(const domain::TokenIssuer& tokens,
                                             const http::Request& request) {
   const auto query_token =
       http::query_parameter(request.target(), "access_token", http::NameCase::ignored);
   if (!query_token || request.find(field::authorization) != request.end()) {
-    return api::authenticate(context, request);
+    return signed_in(auth::claims_of_header(tokens, request[field::authorization]));
   }
-  http::Request with_header(request.base());
-  with_header.set(field::authorization, "Bearer " + *query_token);
-  return api::authenticate(context, with_header);
+  return signed_in(auth::claims_of_token(tokens, *query_token));
 }
 
 http::Refusal refusal_of(ClaimRefusal refusal) {
@@ -94,11 +100,11 @@ http::Refusal refusal_of(ClaimRefusal refusal) {
 
 }  // namespace
 
-void add_hub_routes(http::Router& router, const api::ApiContext& context,
+void add_hub_routes(http::Router& router, const domain::TokenIssuer& tokens,
                     ConnectionRegistry& registry) {
   router.add_route(verb::post, std::string(session_hub_path) + "/negotiate",
-                   [&context, &registry](const http::Request& request, const http::PathParameters&)
-                       -> http::Response { return negotiate(context, registry, request); });
+                   [&tokens, &registry](const http::Request& request, const http::PathParameters&)
+                       -> http::Response { return negotiate(tokens, registry, request); });
   router.add_route(verb::get, session_hub_path,
                    [](const http::Request&, const http::PathParameters&) -> http::Response {
                      throw http::Refusal(status::bad_request,
@@ -106,10 +112,12 @@ void add_hub_routes(http::Router& router, const api::ApiContext& context,
                    });
 }
 
-http::UpgradeHandler make_hub_upgrade_handler(const api::ApiContext& context,
-                                              ConnectionRegistry& registry, HubMethods& methods) {
-  return [&context, &registry, &methods](const http::Request& request) -> http::UpgradeAnswer {
-    const auto claims = authenticate_upgrade(context, request);
+http::UpgradeHandler make_hub_upgrade_handler(const domain::TokenIssuer& tokens,
+                                              ConnectionRegistry& registry, HubMethods& methods,
+                                              HubTimeouts timeouts) {
+  return [&tokens, &registry, &methods,
+          timeouts](const http::Request& request) -> http::UpgradeAnswer {
+    const auto claims = authenticate_upgrade(tokens, request);
     const auto token = http::query_parameter(request.target(), "id", http::NameCase::ignored);
     if (!token) {
       throw http::Refusal(status::bad_request, "The hub connection's token is missing.");
@@ -118,9 +126,6 @@ http::UpgradeHandler make_hub_upgrade_handler(const api::ApiContext& context,
     if (!claim) {
       throw refusal_of(claim.error());
     }
-    const HubTimeouts timeouts{.handshake = context.settings.hub_handshake_timeout,
-                               .keep_alive = context.settings.hub_keep_alive_interval,
-                               .client = context.settings.hub_client_timeout};
     return http::ConnectionTaker(
         [claim = std::move(*claim), &methods, timeouts](beast::tcp_stream stream,
                                                         http::Request upgrade_request) mutable {

@@ -2,11 +2,12 @@
 
 #include <string_view>
 
-#include "api/api_context.hpp"
+#include "domain/tokens.hpp"
 #include "http/request_handler.hpp"
 #include "http/router.hpp"
 #include "hub/connection_registry.hpp"
 #include "hub/hub_methods.hpp"
+#include "hub/hub_timeouts.hpp"
 
 namespace corvane::service::hub {
 
@@ -15,12 +16,13 @@ inline constexpr std::string_view session_hub_path = "/hubs/session";
 
 // The hub's HTTP routes: POST /hubs/session/negotiate for a signed-in user, and a plain request
 // for the hub's own address, which is refused since only WebSockets are served there.
-void add_hub_routes(http::Router& router, const api::ApiContext& context,
+void add_hub_routes(http::Router& router, const domain::TokenIssuer& tokens,
                     ConnectionRegistry& registry);
 
-// Takes the WebSocket upgrade requests to the hub's address. `context`, `registry` and `methods`
+// Takes the WebSocket upgrade requests to the hub's address. `tokens`, `registry` and `methods`
 // outlive every connection.
-http::UpgradeHandler make_hub_upgrade_handler(const api::ApiContext& context,
-                                              ConnectionRegistry& registry, HubMethods& methods);
+http::UpgradeHandler make_hub_upgrade_handler(const domain::TokenIssuer& tokens,
+                                              ConnectionRegistry& registry, HubMethods& methods,
+                                              HubTimeouts timeouts);
 
 }  // namespace corvane::service::hub

@@ -130,8 +130,12 @@ TEST_F(AccountsTest, ARefreshTokenWorksOnceAndItsReuseEndsTheWholeSignIn) {
 }
 
 TEST_F(AccountsTest, ARefreshTokenLapsesAfterThirtyDays) {
+  // Two sign-ins of the same moment, since a refresh spends the token it was given.
+  const auto early = service_.guest();
   const auto guest = service_.guest();
-  service_.clock().advance(std::chrono::days{30});
+  service_.clock().advance(std::chrono::days{30} - std::chrono::seconds{1});
+  EXPECT_EQ(refresh(early.refresh_token).result(), status::ok) << "one second before, it works";
+  service_.clock().advance(std::chrono::seconds{1});
   expect_problem(refresh(guest.refresh_token), status::unauthorized);
 }
 
@@ -235,14 +239,19 @@ TEST_F(AccountsTest, AResetLinkSetsANewPasswordOnceAndSignsOutEverywhere) {
 }
 
 TEST_F(AccountsTest, AnAccountLinkLapsesAfterADay) {
+  // Two links of the same moment, since following a link spends it.
+  service_.call(verb::post, "/api/v1/auth/register", registration("early@example.org"));
   service_.call(verb::post, "/api/v1/auth/register", registration("asha@example.org"));
-  service_.clock().advance(std::chrono::hours{24});
-  EXPECT_EQ(
-      service_
-          .call(verb::get, "/api/v1/auth/verify-email?token=" +
-                               TestService::token_of(service_.last_link_to("asha@example.org")))
-          .result(),
-      status::bad_request);
+  const auto follow = [this](std::string_view email) {
+    return service_
+        .call(verb::get, "/api/v1/auth/verify-email?token=" +
+                             TestService::token_of(service_.last_link_to(email)))
+        .result();
+  };
+  service_.clock().advance(std::chrono::hours{24} - std::chrono::seconds{1});
+  EXPECT_EQ(follow("early@example.org"), status::ok) << "one second before, it works";
+  service_.clock().advance(std::chrono::seconds{1});
+  EXPECT_EQ(follow("asha@example.org"), status::bad_request);
 }
 
 TEST_F(AccountsTest, TwoStepVerificationAsksForAFreshCodeAtEverySignIn) {

@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "commands/operator_commands.hpp"
+#include "cli/operator_commands.hpp"
 #include "test_service.hpp"
 
 namespace corvane::service {
@@ -44,7 +44,7 @@ class AdvertisementsTest : public ::testing::Test {
     arguments.insert(arguments.end(), {"--database", database});
     std::ostringstream out;
     std::ostringstream error;
-    const int status = commands::run_operator_command(parse_arguments(arguments), out, error);
+    const int status = cli::run_operator_command(cli::parse_arguments(arguments), out, error);
     return {status, out.str(), error.str()};
   }
   // Adds an advertisement with the command line and answers its ID.
@@ -335,7 +335,7 @@ TEST_F(HouseAdvertisementTest, DevelopmentStartsWithOursWhenThereIsNoOther) {
 
 TEST(HouseAdvertisementOutsideDevelopmentTest, ThereIsNone) {
   TestService service([](Settings& settings) {
-    settings.development = false;
+    settings.api.development = false;
     settings.house_advertisement = true;
   });
   const auto guest = service.guest();

@@ -204,7 +204,7 @@ TEST_F(NotificationsTest, TheDevelopmentEndpointNamesTheUserByEmailOrId) {
 }
 
 TEST(NotificationsOutsideDevelopmentTest, NoneCanBeLeftThroughTheApi) {
-  TestService service([](Settings& settings) { settings.development = false; });
+  TestService service([](Settings& settings) { settings.api.development = false; });
   const auto guest = service.guest();
   expect_problem(service.call(verb::post, "/api/v1/dev/notifications",
                               json{{"userId", guest.user_id}, {"title", "T"}, {"body", "B"}}),

@@ -40,7 +40,7 @@ TEST(PeerConfigurationApi, WithoutRelaysListsNoServers) {
 
 TEST(PeerConfigurationApi, GivesGuestsAndAccountsTurnCredentialsOfTheirOwn) {
   TestService service([](Settings& settings) {
-    settings.relay = {.stun_urls = {"stun:127.0.0.1:3478"},
+    settings.api.relay = {.stun_urls = {"stun:127.0.0.1:3478"},
                       .turn_urls = {"turn:127.0.0.1:3478?transport=udp", "turn:127.0.0.1:3478"},
                       .turn_secret = std::string(secret),
                       .turn_credential_lifetime = std::chrono::minutes{90},

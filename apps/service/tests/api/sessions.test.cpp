@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "commands/operator_commands.hpp"
+#include "cli/operator_commands.hpp"
 #include "domain/clock.hpp"
 #include "store/advertisements.hpp"
 #include "test_service.hpp"
@@ -338,7 +338,7 @@ TEST_F(SessionsTest, AnEnrolledAccountStartsAtOnceWithinWhatItAsks) {
     arguments.push_back(database);
     std::ostringstream out;
     std::ostringstream error;
-    const int status = commands::run_operator_command(parse_arguments(arguments), out, error);
+    const int status = cli::run_operator_command(cli::parse_arguments(arguments), out, error);
     return std::tuple(status, out.str(), error.str());
   };
   EXPECT_EQ(run({"enrol", host_.public_id, "Viewer@Example.com", "ScreenView, Mouse, Keyboard"}),
@@ -399,7 +399,7 @@ TEST_F(SessionsTest, AGuestHasOneComputerAndTenMinutesADay) {
 class WaitingSessionsTest : public SessionsTest {
  protected:
   WaitingSessionsTest()
-      : SessionsTest([](Settings& settings) { settings.plans.account_daily_time = 0min; }) {}
+      : SessionsTest([](Settings& settings) { settings.api.sessions.plans.account_daily_time = 0min; }) {}
 };
 
 TEST_F(WaitingSessionsTest, AWaitTicketOpensOneConnectionAfterItsWait) {

@@ -14,7 +14,7 @@
 #include <tuple>
 #include <vector>
 
-#include "commands/operator_commands.hpp"
+#include "cli/operator_commands.hpp"
 #include "security/encoding.hpp"
 #include "store/notifications.hpp"
 #include "test_service.hpp"
@@ -88,7 +88,7 @@ class SupportTest : public ::testing::Test {
     arguments.insert(arguments.end(), {"--database", database});
     std::ostringstream out;
     std::ostringstream error;
-    const int status = commands::run_operator_command(parse_arguments(arguments), out, error);
+    const int status = cli::run_operator_command(cli::parse_arguments(arguments), out, error);
     return std::tuple(status, out.str(), error.str());
   }
 

@@ -42,9 +42,9 @@ TEST(UsageTest, EachPlanStatesItsAllowanceAsTheSettingsGiveIt) {
             plan("Free", 30, 60));
 
   TestService adjusted([](Settings& settings) {
-    settings.plans.wait = 0s;
-    settings.plans.guest_daily_time = 20min;
-    settings.plans.account_daily_time = 90min;
+    settings.api.sessions.plans.wait = 0s;
+    settings.api.sessions.plans.guest_daily_time = 20min;
+    settings.api.sessions.plans.account_daily_time = 90min;
   });
   EXPECT_EQ(usage_of(adjusted, adjusted.guest()).at("plan"), plan("Guest", 0, 20));
   EXPECT_EQ(usage_of(adjusted, adjusted.account("asha@example.org")).at("plan"),

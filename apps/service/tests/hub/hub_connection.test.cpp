@@ -263,9 +263,14 @@ TEST(HubConnection, CutsOffAClientThatReadsNothingWhileEventsPileUp) {
     rig.registry().send_to_user(std::string(user), "bulk", bulk);
   }
   int received = 0;
-  while (client->receive()) {
+  while (const auto message = client->receive()) {
+    if (received == 0) {
+      EXPECT_NE(message->find(R"("target":"bulk")"), std::string::npos) << *message;
+    }
     ++received;
   }
+  // Some events went out before the connection was cut off, but not all of them.
+  EXPECT_GT(received, 0);
   EXPECT_LT(received, events);
 }
 

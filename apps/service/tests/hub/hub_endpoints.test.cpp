@@ -282,14 +282,14 @@ TEST_F(SessionHubTest, StaysOpenWhenTheAccessTokenExpires) {
 // A service with one of its hub durations shortened.
 class SessionHubTimingTest : public SessionHubTest {
  protected:
-  explicit SessionHubTimingTest(std::chrono::milliseconds Settings::*duration,
+  explicit SessionHubTimingTest(std::chrono::milliseconds hub::HubTimeouts::*duration,
                                 std::chrono::milliseconds value)
-      : SessionHubTest([duration, value](Settings& settings) { settings.*duration = value; }) {}
+      : SessionHubTest([duration, value](Settings& settings) { settings.hub.*duration = value; }) {}
 };
 
 class SessionHubKeepAliveTest : public SessionHubTimingTest {
  protected:
-  SessionHubKeepAliveTest() : SessionHubTimingTest(&Settings::hub_keep_alive_interval, 50ms) {}
+  SessionHubKeepAliveTest() : SessionHubTimingTest(&hub::HubTimeouts::keep_alive, 50ms) {}
 };
 
 TEST_F(SessionHubKeepAliveTest, PingsAConnectionToWhichNothingWasSent) {
@@ -302,7 +302,7 @@ TEST_F(SessionHubKeepAliveTest, PingsAConnectionToWhichNothingWasSent) {
 
 class SessionHubClientTimeoutTest : public SessionHubTimingTest {
  protected:
-  SessionHubClientTimeoutTest() : SessionHubTimingTest(&Settings::hub_client_timeout, 200ms) {}
+  SessionHubClientTimeoutTest() : SessionHubTimingTest(&hub::HubTimeouts::client, 200ms) {}
 };
 
 TEST_F(SessionHubClientTimeoutTest, ClosesAConnectionFromWhichNothingArrives) {
@@ -317,7 +317,7 @@ TEST_F(SessionHubClientTimeoutTest, ClosesAConnectionFromWhichNothingArrives) {
 class SessionHubHandshakeTimeoutTest : public SessionHubTimingTest {
  protected:
   SessionHubHandshakeTimeoutTest()
-      : SessionHubTimingTest(&Settings::hub_handshake_timeout, 100ms) {}
+      : SessionHubTimingTest(&hub::HubTimeouts::handshake, 100ms) {}
 };
 
 TEST_F(SessionHubHandshakeTimeoutTest, ClosesAConnectionWithoutHandshake) {

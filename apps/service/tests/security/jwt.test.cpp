@@ -73,6 +73,14 @@ TEST(Jwt, RefusesASignatureUnderAnotherKeyBeforeLookingAtTheExpiry) {
             std::unexpected(TokenError::bad_signature));
 }
 
+// The hand-written payloads below differ from this one only where their names say, so each is
+// refused for that difference alone.
+TEST(Jwt, AcceptsAHandWrittenPayloadWithEveryClaim) {
+  const auto token = signed_token(header, R"({"sub":"user-42","fam":"family-7","iat":1700000000,)"
+                                          R"("guest":"false","exp":1700000900})");
+  EXPECT_EQ(verify_access_token(token, key, issued_at), user);
+}
+
 struct BadToken {
   std::string name;
   std::string token;
@@ -115,6 +123,18 @@ std::vector<BadToken> bad_tokens() {
       {"GuestAsOtherText", signed_token(header, payload_with(R"(,"guest":"yes","exp":1700000900)")),
        TokenError::malformed},
       {"MissingExp", signed_token(header, payload_with(R"(,"guest":"false")")),
+       TokenError::malformed},
+      {"MissingSub",
+       signed_token(header, R"({"fam":"family-7","iat":1700000000,"guest":"false",)"
+                            R"("exp":1700000900})"),
+       TokenError::malformed},
+      {"MissingFam",
+       signed_token(header, R"({"sub":"user-42","iat":1700000000,"guest":"false",)"
+                            R"("exp":1700000900})"),
+       TokenError::malformed},
+      {"MissingIat",
+       signed_token(header, R"({"sub":"user-42","fam":"family-7","guest":"false",)"
+                            R"("exp":1700000900})"),
        TokenError::malformed},
       {"ExpAsText", signed_token(header, payload_with(R"(,"guest":"false","exp":"1700000900")")),
        TokenError::malformed},

@@ -20,7 +20,7 @@ Settings test_settings(const std::filesystem::path& folder) {
   Settings settings;
   settings.listen = {boost::asio::ip::make_address_v4("127.0.0.1"), 0};
   settings.database = folder / "service.db";
-  settings.development = true;
+  settings.api.development = true;
   // Guests meet advertisement breaks only in the tests that add an advertisement.
   settings.house_advertisement = false;
   settings.password_cost = security::PasswordCost::minimal();

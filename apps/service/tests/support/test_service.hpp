@@ -10,8 +10,8 @@
 
 #include "http_client.hpp"
 #include "manual_clock.hpp"
-#include "server.hpp"
-#include "settings.hpp"
+#include "server/server.hpp"
+#include "server/settings.hpp"
 #include "temporary_folder.hpp"
 
 namespace corvane::service::test_support {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace corvane::service::commands {
+namespace corvane::service::cli {
 
 // An operator's command refused, with the text shown to the operator; nothing was changed.
 class CommandRefusal : public std::runtime_error {
@@ -10,4 +10,4 @@ class CommandRefusal : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-}  // namespace corvane::service::commands
+}  // namespace corvane::service::cli

@@ -2,12 +2,12 @@
 
 #include <ostream>
 
-#include "settings.hpp"
+#include "cli/arguments.hpp"
 #include "store/store.hpp"
 
-namespace corvane::service::commands {
+namespace corvane::service::cli {
 
 // `staff`, `unstaff`, `tickets`, `ticket`, `reply` and `close-ticket` and `abuse-reports`; throws CommandRefusal.
 void run_support_command(store::Store& store, const Invocation& invocation, std::ostream& out);
 
-}  // namespace corvane::service::commands
+}  // namespace corvane::service::cli

@@ -1,14 +1,14 @@
-#include "commands/operator_commands.hpp"
+#include "cli/operator_commands.hpp"
 
 #include <filesystem>
 
-#include "commands/advertisement_commands.hpp"
-#include "commands/command_refusal.hpp"
-#include "commands/enrolment_commands.hpp"
-#include "commands/support_commands.hpp"
+#include "cli/advertisement_commands.hpp"
+#include "cli/command_refusal.hpp"
+#include "cli/enrolment_commands.hpp"
+#include "cli/support_commands.hpp"
 #include "store/store.hpp"
 
-namespace corvane::service::commands {
+namespace corvane::service::cli {
 namespace {
 
 void run(store::Store& store, const Invocation& invocation, std::ostream& out) {
@@ -58,4 +58,4 @@ int run_operator_command(const Invocation& invocation, std::ostream& out, std::o
   return 1;
 }
 
-}  // namespace corvane::service::commands
+}  // namespace corvane::service::cli

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace corvane::service::security {
+namespace corvane::service::domain {
 
 // Whether `text` is an email address in practical syntax: one "@"; a local part of 1 to 64
 // printable ASCII bytes without spaces, quotes or angle brackets; a domain of at least two
@@ -35,4 +35,4 @@ bool is_short_text(std::string_view text, std::size_t longest);
 // The display name of a new guest: "Guest " followed by 4 random digits, e.g. "Guest 4821".
 std::string guest_display_name();
 
-}  // namespace corvane::service::security
+}  // namespace corvane::service::domain

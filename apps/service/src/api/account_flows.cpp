@@ -1,11 +1,11 @@
-#include "api/accounts.hpp"
+#include "api/account_flows.hpp"
 
 #include <boost/algorithm/string/trim.hpp>
 #include <utility>
 
+#include "domain/account_rules.hpp"
 #include "domain/tokens.hpp"
 #include "http/problem.hpp"
-#include "security/account_rules.hpp"
 #include "security/encoding.hpp"
 #include "security/random.hpp"
 #include "security/totp.hpp"
@@ -43,32 +43,32 @@ void send_link(const ApiContext& context, store::Connection& connection, const s
 }  // namespace
 
 void check_new_password(std::string_view password) {
-  if (security::character_count(password).value_or(0) < shortest_password) {
+  if (domain::character_count(password).value_or(0) < shortest_password) {
     refuse("The password must have at least 10 characters.");
   }
 }
 
 Registration read_registration(const RequestBody& body) {
   const auto email = body.text("email");
-  if (!security::is_email_address(email)) {
+  if (!domain::is_email_address(email)) {
     refuse("Enter a valid email address.");
   }
   auto password = body.text("password");
   check_new_password(password);
   auto display_name = boost::algorithm::trim_copy(body.text("displayName"));
-  const auto name_length = security::character_count(display_name).value_or(0);
+  const auto name_length = domain::character_count(display_name).value_or(0);
   if (name_length == 0 || name_length > longest_display_name) {
     refuse("Enter your name (at most 80 characters).");
   }
   auto country = body.text("country");
-  if (!security::is_country_code(country)) {
+  if (!domain::is_country_code(country)) {
     refuse("Choose your country.");
   }
   auto phone = body.optional_text("phone");
-  if (phone && !security::is_e164_phone(*phone)) {
+  if (phone && !domain::is_e164_phone(*phone)) {
     refuse("Enter the phone number in international form, for example +919876543210.");
   }
-  return Registration{.email = security::normalized_email(email),
+  return Registration{.email = domain::normalized_email(email),
                       .password = std::move(password),
                       .display_name = std::move(display_name),
                       .country = std::move(country),

@@ -16,7 +16,8 @@
 #include "domain/tokens.hpp"
 #include "http/listener.hpp"
 #include "hub/connection_registry.hpp"
-#include "settings.hpp"
+#include "hub/session_hub_methods.hpp"
+#include "server/settings.hpp"
 #include "store/store.hpp"
 
 namespace corvane::service {
@@ -61,6 +62,7 @@ class Server {
   domain::Outbox outbox_;
   hub::ConnectionRegistry hub_registry_;
   domain::SignalRelay signal_relay_;
+  hub::SessionHubMethods hub_methods_;
   domain::RequestLimits request_limits_;
   boost::asio::io_context io_context_;
   boost::asio::steady_timer upkeep_timer_;

@@ -1,12 +1,12 @@
-#include "commands/advertisement_commands.hpp"
+#include "cli/advertisement_commands.hpp"
 
 #include <charconv>
 
-#include "commands/command_refusal.hpp"
+#include "cli/command_refusal.hpp"
 #include "domain/advertisement_rules.hpp"
 #include "store/advertisements.hpp"
 
-namespace corvane::service::commands {
+namespace corvane::service::cli {
 namespace {
 
 // SECONDS as a whole number; anything else counts as none, which the rules refuse.
@@ -78,4 +78,4 @@ void run_advertisement_command(store::Store& store, const Invocation& invocation
   }
 }
 
-}  // namespace corvane::service::commands
+}  // namespace corvane::service::cli

@@ -1,4 +1,4 @@
-#include "security/account_rules.hpp"
+#include "domain/account_rules.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 
 #include "security/random.hpp"
 
-namespace corvane::service::security {
+namespace corvane::service::domain {
 namespace {
 
 constexpr std::size_t max_local_part_bytes = 64;
@@ -162,6 +162,6 @@ bool is_short_text(std::string_view text, std::size_t longest) {
          });
 }
 
-std::string guest_display_name() { return "Guest " + random_digits(guest_number_digits); }
+std::string guest_display_name() { return "Guest " + security::random_digits(guest_number_digits); }
 
-}  // namespace corvane::service::security
+}  // namespace corvane::service::domain

@@ -1,15 +1,15 @@
-#include "commands/enrolment_commands.hpp"
+#include "cli/enrolment_commands.hpp"
 
-#include "commands/command_refusal.hpp"
+#include "cli/command_refusal.hpp"
 #include "domain/clock.hpp"
 #include "domain/permissions.hpp"
-#include "security/account_rules.hpp"
+#include "domain/account_rules.hpp"
 #include "store/devices.hpp"
 #include "store/enrolments.hpp"
 #include "store/store.hpp"
 #include "store/users.hpp"
 
-namespace corvane::service::commands {
+namespace corvane::service::cli {
 namespace {
 
 struct Parties {
@@ -23,7 +23,7 @@ Parties find_parties(store::Connection& connection, const std::string& public_id
   if (!device) {
     throw CommandRefusal("no device has the ID '" + public_id + "'");
   }
-  auto viewer = store::users::find_by_email(connection, security::normalized_email(email));
+  auto viewer = store::users::find_by_email(connection, domain::normalized_email(email));
   if (!viewer || viewer->is_guest) {
     throw CommandRefusal("no account has the e-mail address '" + email + "'");
   }
@@ -84,4 +84,4 @@ void run_enrolment_command(store::Store& store, const Invocation& invocation, st
   }
 }
 
-}  // namespace corvane::service::commands
+}  // namespace corvane::service::cli

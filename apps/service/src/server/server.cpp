@@ -1,4 +1,4 @@
-#include "server.hpp"
+#include "server/server.hpp"
 
 #include <fstream>
 #include <iostream>
@@ -59,15 +59,16 @@ Server::Server(Settings settings, const domain::Clock& clock)
               settings_.refresh_token_lifetime),
       outbox_(settings_.effective_log_dir()),
       hub_registry_(clock),
-      signal_relay_(store_, hub_registry_),
+      signal_relay_(store_, clock, hub_registry_),
+      hub_methods_(signal_relay_),
       io_context_(static_cast<int>(settings_.threads)),
       upkeep_timer_(io_context_),
       listener_(std::make_shared<http::Listener>(io_context_, settings_.listen)) {
-  if (settings_.development && settings_.house_advertisement) {
+  if (settings_.api.development && settings_.house_advertisement) {
     domain::offer_house_advertisement(store_, clock.now());
   }
   context_.emplace(api::ApiContext{
-      .settings = settings_,
+      .settings = settings_.api,
       .store = store_,
       .clock = clock,
       .tokens = tokens_,
@@ -81,10 +82,11 @@ Server::Server(Settings settings, const domain::Clock& clock)
     interface_files.emplace(*settings_.interface_dir);
   }
   auto router = api::make_api_router(*context_);
-  hub::add_hub_routes(router, *context_, hub_registry_);
+  hub::add_hub_routes(router, tokens_, hub_registry_);
   http::UpgradeHandlers upgrades;
   upgrades.emplace(hub::session_hub_path,
-                   hub::make_hub_upgrade_handler(*context_, hub_registry_, signal_relay_));
+                   hub::make_hub_upgrade_handler(tokens_, hub_registry_, hub_methods_,
+                                                 settings_.hub));
   handler_ = std::make_shared<const http::RequestHandler>(
       std::move(router), std::vector<std::string>{"/api", "/hubs"},
       http::CorsPolicy(settings_.allowed_origins), std::move(interface_files), std::move(upgrades),

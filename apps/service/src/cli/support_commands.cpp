@@ -1,22 +1,22 @@
-#include "commands/support_commands.hpp"
+#include "cli/support_commands.hpp"
 
 #include <optional>
 #include <utility>
 
-#include "commands/command_refusal.hpp"
+#include "cli/command_refusal.hpp"
 #include "domain/clock.hpp"
 #include "domain/support_conversation.hpp"
-#include "security/account_rules.hpp"
+#include "domain/account_rules.hpp"
 #include "store/support.hpp"
 #include "store/users.hpp"
 
-namespace corvane::service::commands {
+namespace corvane::service::cli {
 namespace {
 
 using domain::SupportSide;
 
 store::UserRow account_of(store::Connection& connection, const std::string& email) {
-  auto user = store::users::find_by_email(connection, security::normalized_email(email));
+  auto user = store::users::find_by_email(connection, domain::normalized_email(email));
   if (!user || user->is_guest) {
     throw CommandRefusal("no account has the e-mail address '" + email + "'");
   }
@@ -75,7 +75,7 @@ void show(store::Store& store, const std::string& id, std::ostream& out) {
 }
 
 void reply(store::Store& store, const std::string& id, const std::string& text, std::ostream& out) {
-  if (!security::is_short_text(text, domain::longest_support_text)) {
+  if (!domain::is_short_text(text, domain::longest_support_text)) {
     throw CommandRefusal("TEXT: a reply holds 1 to " +
                          std::to_string(domain::longest_support_text) + " characters");
   }
@@ -133,4 +133,4 @@ void run_support_command(store::Store& store, const Invocation& invocation, std:
   }
 }
 
-}  // namespace corvane::service::commands
+}  // namespace corvane::service::cli

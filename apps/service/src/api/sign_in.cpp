@@ -1,14 +1,15 @@
+#include "api/api_routes.hpp"
+
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "api/accounts.hpp"
-#include "api/api_routes.hpp"
+#include "api/account_flows.hpp"
 #include "api/records.hpp"
 #include "api/request_body.hpp"
+#include "domain/account_rules.hpp"
 #include "domain/notices.hpp"
 #include "http/json_response.hpp"
 #include "http/problem.hpp"
-#include "security/account_rules.hpp"
 #include "store/account_tokens.hpp"
 #include "store/refresh_tokens.hpp"
 
@@ -28,7 +29,7 @@ using boost::beast::http::verb;
 http::Response guest(const ApiContext& context, const http::Request&, const http::PathParameters&) {
   const auto pair = context.store.write([&context](store::Connection& connection) {
     const store::UserRow user{.id = domain::new_identifier(),
-                              .display_name = security::guest_display_name(),
+                              .display_name = domain::guest_display_name(),
                               .is_guest = true,
                               .created_at = domain::unix_milliseconds(context.clock.now())};
     store::users::insert(connection, user);
@@ -74,9 +75,9 @@ http::Response login(const ApiContext& context, const http::Request& request,
   const auto password = body.text("password");
   const auto mfa_code = body.optional_text("mfaCode");
   const auto found =
-      security::is_email_address(email)
+      domain::is_email_address(email)
           ? context.store.read([&email](store::Connection& connection) {
-              return store::users::find_by_email(connection, security::normalized_email(email));
+              return store::users::find_by_email(connection, domain::normalized_email(email));
             })
           : std::nullopt;
   if (!found || !found->password_hash) {
@@ -140,9 +141,9 @@ template <typename Send>
 http::Response mail_account_link(const ApiContext& context, const http::Request& request,
                                  Send send) {
   const auto email = RequestBody(request).text("email");
-  if (security::is_email_address(email)) {
+  if (domain::is_email_address(email)) {
     context.store.write([&](store::Connection& connection) {
-      const auto user = store::users::find_by_email(connection, security::normalized_email(email));
+      const auto user = store::users::find_by_email(connection, domain::normalized_email(email));
       if (user && !user->is_guest) {
         send(connection, *user);
       }

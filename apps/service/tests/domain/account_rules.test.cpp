@@ -1,4 +1,4 @@
-#include "security/account_rules.hpp"
+#include "domain/account_rules.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace corvane::service::security {
+namespace corvane::service::domain {
 namespace {
 
 // An address of `size` bytes: a local part of 64 bytes and a domain of labels of at most 63.
@@ -168,4 +168,4 @@ TEST(AccountRules, NamesGuestsWithFourRandomDigits) {
 }
 
 }  // namespace
-}  // namespace corvane::service::security
+}  // namespace corvane::service::domain

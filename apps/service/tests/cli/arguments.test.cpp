@@ -1,18 +1,24 @@
-#include "settings.hpp"
+#include "cli/arguments.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <ranges>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/command_words.hpp"
+#include "cli/flag_table.hpp"
 #include "temporary_folder.hpp"
 
-namespace corvane::service {
+namespace corvane::service::cli {
 namespace {
 
 Invocation parse(const std::vector<std::string_view>& arguments) {
@@ -147,7 +153,21 @@ INSTANTIATE_TEST_SUITE_P(
                      "--turn-credential-minutes"},
         BadArguments{"UnknownIceTransportPolicy",
                      {"--ice-transport-policy", "none"},
-                     "--ice-transport-policy"}),
+                     "--ice-transport-policy"},
+        BadArguments{"EnrolWithoutPermissions",
+                     {"enrol", "123456789", "asha@corvane.example"},
+                     "enrol takes DEVICE-ID EMAIL PERMISSIONS"},
+        BadArguments{
+            "EnrolmentsWithAnOperand", {"enrolments", "extra"}, "enrolments takes no operands"},
+        BadArguments{"AdvertiseWithoutSeconds",
+                     {"advertise", "Title", "Body"},
+                     "advertise takes TITLE BODY SECONDS [LINK-URL [IMAGE-URL]]"},
+        BadArguments{
+            "AdvertiseWithSixOperands",
+            {"advertise", "Title", "Body", "5", "https://a.example", "https://b.example", "extra"},
+            "advertise takes TITLE BODY SECONDS [LINK-URL [IMAGE-URL]]"},
+        BadArguments{"ReplyWithoutText", {"reply", "42"}, "reply takes TICKET-ID TEXT"},
+        BadArguments{"OperatorCommandWithUnknownFlag", {"tickets", "--bogus"}, "--bogus"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ServiceFlags, AreReadIntoTheSettings) {
@@ -182,11 +202,11 @@ TEST(ServiceFlags, AreReadIntoTheSettings) {
   EXPECT_EQ(settings.refresh_token_lifetime, std::chrono::days{7});
   EXPECT_EQ(settings.signing_key_file, "key.bin");
   // A platform named twice keeps its last version.
-  EXPECT_EQ(settings.latest_versions, (std::map<std::string, std::string, std::less<>>{
-                                          {"linux", "0.1.9"}, {"windows", "0.2.1"}}));
-  EXPECT_EQ(settings.guest_device_limit, 2U);
-  EXPECT_EQ(settings.account_device_limit, 50U);
-  EXPECT_TRUE(settings.development);
+  EXPECT_EQ(settings.api.latest_versions, (std::map<std::string, std::string, std::less<>>{
+                                              {"linux", "0.1.9"}, {"windows", "0.2.1"}}));
+  EXPECT_EQ(settings.api.guest_device_limit, 2U);
+  EXPECT_EQ(settings.api.account_device_limit, 50U);
+  EXPECT_TRUE(settings.api.development);
 }
 
 TEST(ServiceFlags, TakeTheLastTokenLifetimeInEitherUnit) {
@@ -208,10 +228,10 @@ TEST(ServiceFlags, DefaultToALocalDevelopmentMachine) {
   EXPECT_EQ(settings.access_token_lifetime, std::chrono::minutes{15});
   EXPECT_EQ(settings.refresh_token_lifetime, std::chrono::days{30});
   EXPECT_FALSE(settings.signing_key_file);
-  EXPECT_TRUE(settings.latest_versions.empty());
-  EXPECT_EQ(settings.guest_device_limit, 1U);
-  EXPECT_EQ(settings.account_device_limit, 20U);
-  EXPECT_FALSE(settings.development);
+  EXPECT_TRUE(settings.api.latest_versions.empty());
+  EXPECT_EQ(settings.api.guest_device_limit, 1U);
+  EXPECT_EQ(settings.api.account_device_limit, 20U);
+  EXPECT_FALSE(settings.api.development);
 }
 
 TEST(InterfaceDirArgument, IsAnExistingDirectory) {
@@ -235,7 +255,7 @@ TEST(InterfaceDirArgument, IsRefusedWhenAFile) {
 }
 
 TEST(RelayFlags, DefaultToNoServers) {
-  const auto relay = parse({}).settings.relay;
+  const auto relay = parse({}).settings.api.relay;
   EXPECT_TRUE(relay.stun_urls.empty());
   EXPECT_TRUE(relay.turn_urls.empty());
   EXPECT_TRUE(relay.turn_secret.empty());
@@ -251,7 +271,7 @@ TEST(RelayFlags, AreReadIntoTheSettings) {
                             "--turn-url", "turns:relay.corvane.example:443?transport=tcp",
                             "--turn-url", "turn:[2001:db8::7]", "--turn-secret-file", secret_file,
                             "--turn-credential-minutes", "10", "--ice-transport-policy", "relay"})
-                         .settings.relay;
+                         .settings.api.relay;
   EXPECT_EQ(relay.stun_urls,
             (std::vector<std::string>{"stun:stun.corvane.example", "stuns:[::1]:5349"}));
   EXPECT_EQ(relay.turn_urls,
@@ -261,7 +281,7 @@ TEST(RelayFlags, AreReadIntoTheSettings) {
   EXPECT_EQ(relay.turn_secret, "s3cret relay key");
   EXPECT_EQ(relay.turn_credential_lifetime, std::chrono::minutes{10});
   EXPECT_EQ(relay.ice_transport_policy, domain::IceTransportPolicy::relay);
-  EXPECT_EQ(parse({"--ice-transport-policy", "all"}).settings.relay.ice_transport_policy,
+  EXPECT_EQ(parse({"--ice-transport-policy", "all"}).settings.api.relay.ice_transport_policy,
             domain::IceTransportPolicy::all);
 }
 
@@ -269,7 +289,8 @@ TEST(TurnSecretFileArgument, LeavesLineBreaksAtTheEndOut) {
   const test_support::TemporaryFolder folder;
   for (const std::string_view content : {"s3cret", "s3cret\n", "s3cret\r\n", "s3cret\n\n"}) {
     const auto file = folder.write_file("turn-secret", content).string();
-    EXPECT_EQ(parse({"--turn-secret-file", file}).settings.relay.turn_secret, "s3cret") << content;
+    EXPECT_EQ(parse({"--turn-secret-file", file}).settings.api.relay.turn_secret, "s3cret")
+        << content;
   }
 }
 
@@ -293,5 +314,187 @@ TEST(TurnSecretFileArgument, IsRefusedUnlessItHoldsOneLineWithoutTellingIt) {
   }
 }
 
+struct OperatorCommandLine {
+  std::string name;
+  std::vector<std::string_view> arguments;
+  Command command;
+  std::vector<std::string> operands;
+};
+
+void PrintTo(const OperatorCommandLine& line, std::ostream* out) { *out << line.name; }
+
+class OperatorCommandLineTest : public ::testing::TestWithParam<OperatorCommandLine> {};
+
+TEST_P(OperatorCommandLineTest, NamesTheCommandAndItsOperands) {
+  const auto& expected = GetParam();
+  const auto invocation = parse(expected.arguments);
+  EXPECT_EQ(invocation.command, expected.command);
+  EXPECT_EQ(invocation.operands, expected.operands);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandWords, OperatorCommandLineTest,
+    ::testing::Values(
+        OperatorCommandLine{"Enrol",
+                            {"enrol", "123456789", "asha@corvane.example", "ScreenView, Mouse"},
+                            Command::enrol,
+                            {"123456789", "asha@corvane.example", "ScreenView, Mouse"}},
+        OperatorCommandLine{
+            "FlagsAmongTheOperands",
+            {"unenrol", "123456789", "--database", "data/x.db", "asha@corvane.example"},
+            Command::unenrol,
+            {"123456789", "asha@corvane.example"}},
+        OperatorCommandLine{"NoOperands", {"enrolments"}, Command::list_enrolments, {}},
+        OperatorCommandLine{"AdvertiseWithoutLinks",
+                            {"advertise", "Title", "Body", "5"},
+                            Command::advertise,
+                            {"Title", "Body", "5"}},
+        OperatorCommandLine{
+            "AdvertiseWithBothLinks",
+            {"advertise", "Title", "Body", "5", "https://a.example", "https://b.example"},
+            Command::advertise,
+            {"Title", "Body", "5", "https://a.example", "https://b.example"}},
+        OperatorCommandLine{"CloseTicket", {"close-ticket", "42"}, Command::close_ticket, {"42"}},
+        OperatorCommandLine{"AbuseReports", {"abuse-reports"}, Command::list_abuse_reports, {}},
+        OperatorCommandLine{"HelpAfterACommand", {"tickets", "--help"}, Command::show_help, {}}),
+    [](const auto& info) { return info.param.name; });
+
+std::vector<std::string> usage_lines() {
+  std::vector<std::string> lines;
+  std::istringstream text{std::string(usage())};
+  for (std::string line; std::getline(text, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+bool is_flag_row(std::string_view line) { return line.starts_with("  --"); }
+
+// What a flag row shows before its description: the flag and its value's placeholder.
+std::string_view flag_synopsis(std::string_view row) {
+  return row.substr(2, row.find("  ", 2) - 2);
+}
+
+// The flag's entry in the help: its row and the lines that carry on its description, with
+// single spaces between the words.
+std::string help_entry(std::string_view name) {
+  const auto lines = usage_lines();
+  const auto row = std::ranges::find_if(lines, [&](std::string_view line) {
+    return is_flag_row(line) &&
+           flag_synopsis(line).substr(0, flag_synopsis(line).find(' ')) == name;
+  });
+  std::string entry;
+  for (auto line = row; line != lines.end() && (line == row || line->starts_with("   ")); ++line) {
+    std::istringstream words(*line);
+    for (std::string word; words >> word;) {
+      entry += (entry.empty() ? "" : " ") + word;
+    }
+  }
+  return entry;
+}
+
+TEST(Usage, ShowsEveryFlagWithItsHelpRangeAndDefault) {
+  const Settings defaults;
+  for (const auto& flag : flag_table()) {
+    const auto entry = help_entry(flag.name);
+    const auto synopsis = flag.takes_value()
+                              ? std::string(flag.name) + " " + std::string(flag.placeholder)
+                              : std::string(flag.name);
+    ASSERT_FALSE(flag.help.empty()) << flag.name;
+    EXPECT_TRUE(entry.starts_with(synopsis + " " + std::string(flag.help))) << entry;
+    if (flag.range) {
+      EXPECT_NE(entry.find(std::to_string(flag.range->lowest) + " to " +
+                           std::to_string(flag.range->highest)),
+                std::string::npos)
+          << entry;
+    }
+    if (flag.default_value != nullptr) {
+      EXPECT_TRUE(entry.ends_with("default " + flag.default_value(defaults) + ")")) << entry;
+    } else {
+      EXPECT_EQ(entry.find("(default"), std::string::npos) << entry;
+    }
+  }
+}
+
+// Read from the help alone: a flag shown with a placeholder needs a value, one shown without
+// is taken as it is, and every flag shown is one the parser knows.
+TEST(Usage, ShowsOnlyFlagsTheParserTakesAsShown) {
+  std::size_t rows = 0;
+  for (const auto& line : usage_lines() | std::views::filter(is_flag_row)) {
+    ++rows;
+    const auto synopsis = flag_synopsis(line);
+    const auto name = synopsis.substr(0, synopsis.find(' '));
+    if (name == synopsis) {
+      EXPECT_NO_THROW(parse({name})) << line;
+      continue;
+    }
+    try {
+      parse({name});
+      ADD_FAILURE() << name << " was taken without a value";
+    } catch (const SettingsError& error) {
+      EXPECT_EQ(std::string_view(error.what()), std::string(name) + " needs a value");
+    }
+  }
+  EXPECT_EQ(rows, flag_table().size());
+}
+
+// A default in the help is a value its flag takes, read from the very setting the flag writes:
+// giving the flag any value shows that value as the default.
+TEST(Usage, ShowsDefaultsReadFromTheSettingsEachFlagWrites) {
+  // Values other than the default for the flags without a range.
+  const std::map<std::string_view, std::string_view> other_values{
+      {"--listen", "[::1]:6000"},
+      {"--database", "data/x.db"},
+      {"--log-dir", "logs"},
+      {"--ice-transport-policy", "relay"}};
+  for (const auto& flag : flag_table()) {
+    if (flag.default_value == nullptr) {
+      continue;
+    }
+    std::vector<std::string> values{flag.default_value(Settings{})};
+    if (flag.range) {
+      values.push_back(std::to_string(flag.range->lowest));
+      values.push_back(std::to_string(flag.range->highest));
+    } else {
+      const auto other = other_values.find(flag.name);
+      ASSERT_NE(other, other_values.end()) << flag.name << " needs a value other than its default";
+      values.emplace_back(other->second);
+    }
+    for (const auto& value : values) {
+      EXPECT_EQ(flag.default_value(parse({flag.name, value}).settings), value) << flag.name;
+    }
+  }
+}
+
+TEST(Usage, FitsAHundredColumnsWithTheDescriptionsInOneColumn) {
+  const auto lines = usage_lines();
+  const auto description_column = [](std::string_view row) {
+    return row.find_first_not_of(' ', row.find("  ", 2));
+  };
+  const auto first_row = std::ranges::find_if(lines, is_flag_row);
+  ASSERT_NE(first_row, lines.end());
+  const auto column = description_column(*first_row);
+  for (const auto& line : lines) {
+    EXPECT_LE(line.size(), 100U) << line;
+  }
+  for (const auto& line : std::ranges::subrange(first_row, lines.end())) {
+    EXPECT_EQ(is_flag_row(line) ? description_column(line) : line.find_first_not_of(' '), column)
+        << line;
+  }
+}
+
+TEST(Usage, ShowsEveryCommandWithItsOperands) {
+  const auto text = usage();
+  EXPECT_TRUE(text.starts_with("Usage: corvane-service [OPTION]...\n")) << text;
+  EXPECT_NE(text.find("Runs the local Corvane service"), std::string_view::npos) << text;
+  for (const auto& command : command_words()) {
+    const auto operands = command.operands.empty() ? "" : " " + std::string(command.operands);
+    EXPECT_NE(text.find("\n       corvane-service " + std::string(command.word) + operands +
+                        " [OPTION]...\n"),
+              std::string_view::npos)
+        << command.word;
+  }
+}
+
 }  // namespace
-}  // namespace corvane::service
+}  // namespace corvane::service::cli

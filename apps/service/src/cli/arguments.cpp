@@ -1,0 +1,48 @@
+#include "cli/arguments.hpp"
+
+#include <string>
+
+#include "cli/command_words.hpp"
+#include "cli/flag_table.hpp"
+
+namespace corvane::service::cli {
+
+Invocation parse_arguments(std::span<const std::string_view> arguments) {
+  Invocation invocation;
+  const auto* const command = arguments.empty() ? nullptr : find_command_word(arguments.front());
+  if (command != nullptr) {
+    invocation.command = command->command;
+    arguments = arguments.subspan(1);
+  }
+  for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
+    if (command != nullptr && !argument->starts_with("--")) {
+      invocation.operands.emplace_back(*argument);
+      continue;
+    }
+    const auto* const flag = find_flag(*argument);
+    if (flag == nullptr) {
+      throw SettingsError("unknown argument '" + std::string(*argument) + "'");
+    }
+    std::string_view value;
+    if (flag->takes_value()) {
+      if (++argument == arguments.end()) {
+        throw SettingsError(std::string(flag->name) + " needs a value");
+      }
+      value = *argument;
+    }
+    flag->apply(*flag, invocation, value);
+  }
+  if (command != nullptr && !takes_operand_count(*command, invocation.operands.size())) {
+    const auto operands = command->operands.empty() ? "no operands" : command->operands;
+    throw SettingsError(std::string(command->word) + " takes " + std::string(operands));
+  }
+  if (!invocation.settings.api.relay.turn_urls.empty() &&
+      invocation.settings.api.relay.turn_secret.empty()) {
+    throw SettingsError(
+        "--turn-url needs --turn-secret-file, since browsers refuse a TURN server without "
+        "credentials");
+  }
+  return invocation;
+}
+
+}  // namespace corvane::service::cli

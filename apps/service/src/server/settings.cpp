@@ -1,0 +1,9 @@
+#include "server/settings.hpp"
+
+namespace corvane::service {
+
+std::filesystem::path Settings::effective_log_dir() const {
+  return log_dir.value_or(database.parent_path() / "corvane-service-log");
+}
+
+}  // namespace corvane::service
