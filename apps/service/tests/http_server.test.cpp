@@ -18,11 +18,13 @@
 
 #include "server/server.hpp"
 #include "server/settings.hpp"
-#include "temporary_folder.hpp"
+#include "testing/temporary_folder.hpp"
 #include "test_service.hpp"
 
 namespace corvane::service {
 namespace {
+
+using corvane::test_support::TemporaryFolder;
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -61,7 +63,7 @@ class HttpServerTest : public ::testing::Test {
   ClientResponse get(std::string_view target) { return connect().request(verb::get, target); }
 
  private:
-  test_support::TemporaryFolder folder_;
+  TemporaryFolder folder_;
   std::optional<TestService> service_;
 };
 

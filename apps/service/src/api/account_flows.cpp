@@ -6,7 +6,7 @@
 #include "domain/account_rules.hpp"
 #include "domain/tokens.hpp"
 #include "http/problem.hpp"
-#include "security/encoding.hpp"
+#include "web/byte_encodings.hpp"
 #include "security/random.hpp"
 #include "security/totp.hpp"
 #include "store/account_tokens.hpp"
@@ -108,7 +108,7 @@ void send_reset_link(const ApiContext& context, store::Connection& connection,
 bool use_authenticator_code(const ApiContext& context, store::UserRow& user,
                             std::string_view secret, std::string_view code) {
   const auto step =
-      security::match_totp(security::base32_decode(secret).value_or(""), code,
+      security::match_totp(web::base32_decode(secret).value_or(""), code,
                            domain::unix_seconds(context.clock.now()), user.mfa_last_step);
   if (step) {
     user.mfa_last_step = step;

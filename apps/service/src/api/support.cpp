@@ -15,7 +15,7 @@
 #include "domain/tokens.hpp"
 #include "http/json_response.hpp"
 #include "http/problem.hpp"
-#include "security/encoding.hpp"
+#include "web/byte_encodings.hpp"
 #include "store/support.hpp"
 
 namespace corvane::service::api {
@@ -48,7 +48,7 @@ std::optional<std::string> read_screenshot(const RequestBody& body) {
   if (!text) {
     return std::nullopt;
   }
-  auto picture = security::base64_decode(*text);
+  auto picture = web::base64_decode(*text);
   if (!picture) {
     refuse_screenshot("must be base64 text, without a data: prefix.");
   }

@@ -8,7 +8,7 @@
 #include "api/signed_in.hpp"
 #include "http/json_response.hpp"
 #include "http/problem.hpp"
-#include "security/encoding.hpp"
+#include "web/byte_encodings.hpp"
 #include "security/totp.hpp"
 #include "store/refresh_tokens.hpp"
 
@@ -96,14 +96,14 @@ http::Response setup_mfa(const ApiContext& context, const http::Request& request
     if (user.mfa_secret) {
       throw http::Refusal(status::conflict, "Two-step verification is already on.");
     }
-    user.mfa_pending_secret = security::base32_encode(security::new_totp_secret());
+    user.mfa_pending_secret = web::base32_encode(security::new_totp_secret());
     store::users::update(connection, user);
     return user;
   });
   nlohmann::json setup;
   setup["secret"] = *user.mfa_pending_secret;
   setup["otpauthUri"] = security::otpauth_uri(
-      security::base32_decode(*user.mfa_pending_secret).value_or(""), user.email.value_or(""));
+      web::base32_decode(*user.mfa_pending_secret).value_or(""), user.email.value_or(""));
   return http::make_json_response(status::ok, setup);
 }
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "security/digest.hpp"
-#include "security/encoding.hpp"
+#include "web/byte_encodings.hpp"
 
 namespace corvane::service::domain {
 namespace {
@@ -19,7 +19,7 @@ nlohmann::json turn_server(const RelaySettings& relay, std::string_view user_id,
   const auto mac = security::hmac_sha1(relay.turn_secret, username);
   return {{"urls", relay.turn_urls},
           {"username", std::move(username)},
-          {"credential", security::base64_encode(std::string_view(
+          {"credential", web::base64_encode(std::string_view(
                              reinterpret_cast<const char*>(mac.data()), mac.size()))}};
 }
 

@@ -3,16 +3,16 @@
 #include <utility>
 
 #include "security/digest.hpp"
-#include "security/encoding.hpp"
+#include "web/byte_encodings.hpp"
 #include "security/random.hpp"
 #include "store/refresh_tokens.hpp"
 
 namespace corvane::service::domain {
-std::string new_identifier() { return security::base64url_encode(security::random_bytes(16)); }
+std::string new_identifier() { return web::base64url_encode(security::random_bytes(16)); }
 
 std::string token_digest(std::string_view token) {
   const auto digest = security::sha256(token);
-  return security::base64url_encode(
+  return web::base64url_encode(
       std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 

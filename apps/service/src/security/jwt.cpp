@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "security/digest.hpp"
-#include "security/encoding.hpp"
+#include "web/byte_encodings.hpp"
 
 namespace corvane::service::security {
 namespace {
@@ -89,8 +89,8 @@ std::string sign_access_token(const AccessClaims& claims, std::string_view key) 
                         {"fam", claims.family},
                         {"iat", claims.issued_at},
                         {"exp", claims.expires_at}};
-  auto token = base64url_encode(header_json) + '.' + base64url_encode(payload.dump());
-  token += '.' + base64url_encode(signature_of(token, key));
+  auto token = web::base64url_encode(header_json) + '.' + web::base64url_encode(payload.dump());
+  token += '.' + web::base64url_encode(signature_of(token, key));
   return token;
 }
 
@@ -101,9 +101,9 @@ std::expected<AccessClaims, TokenError> verify_access_token(std::string_view tok
   if (!segments) {
     return std::unexpected(TokenError::malformed);
   }
-  const auto header = base64url_decode((*segments)[0]);
-  const auto payload = base64url_decode((*segments)[1]);
-  const auto signature = base64url_decode((*segments)[2]);
+  const auto header = web::base64url_decode((*segments)[0]);
+  const auto payload = web::base64url_decode((*segments)[1]);
+  const auto signature = web::base64url_decode((*segments)[2]);
   if (!header || !payload || !signature || !is_hs256_header(*header)) {
     return std::unexpected(TokenError::malformed);
   }

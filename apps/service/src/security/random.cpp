@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "security/encoding.hpp"
+#include "web/byte_encodings.hpp"
 #include "security/libsodium.hpp"
 
 namespace corvane::service::security {
@@ -23,7 +23,7 @@ std::string random_bytes(std::size_t count) {
   return bytes;
 }
 
-std::string random_token() { return base64url_encode(random_bytes(token_bytes)); }
+std::string random_token() { return web::base64url_encode(random_bytes(token_bytes)); }
 
 std::string random_public_id() {
   initialize_libsodium();

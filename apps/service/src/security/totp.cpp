@@ -3,7 +3,7 @@
 #include <array>
 
 #include "security/digest.hpp"
-#include "security/encoding.hpp"
+#include "web/byte_encodings.hpp"
 #include "security/random.hpp"
 
 namespace corvane::service::security {
@@ -79,7 +79,7 @@ std::string new_totp_secret() { return random_bytes(secret_bytes); }
 
 std::string otpauth_uri(std::string_view secret, std::string_view account_name) {
   return "otpauth://totp/" + std::string(issuer) + ':' + percent_encoded(account_name) +
-         "?secret=" + base32_encode(secret) + "&issuer=" + std::string(issuer) +
+         "?secret=" + web::base32_encode(secret) + "&issuer=" + std::string(issuer) +
          "&algorithm=SHA1&digits=" + std::to_string(code_digits) +
          "&period=" + std::to_string(step_seconds);
 }

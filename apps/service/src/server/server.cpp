@@ -14,7 +14,7 @@
 #include "http/request_handler.hpp"
 #include "http/static_files.hpp"
 #include "hub/hub_endpoints.hpp"
-#include "security/encoding.hpp"
+#include "web/byte_encodings.hpp"
 #include "security/random.hpp"
 #include "store/service_secrets.hpp"
 
@@ -40,10 +40,10 @@ std::string signing_key(const Settings& settings, store::Store& store) {
   }
   return store.write([](store::Connection& connection) {
     if (const auto kept = store::service_secrets::find(connection, signing_key_name)) {
-      return security::base64url_decode(*kept).value();
+      return web::base64url_decode(*kept).value();
     }
     auto key = security::random_bytes(shortest_signing_key);
-    store::service_secrets::put(connection, signing_key_name, security::base64url_encode(key));
+    store::service_secrets::put(connection, signing_key_name, web::base64url_encode(key));
     return key;
   });
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "security/encoding.hpp"
+#include "web/byte_encodings.hpp"
 #include "test_service.hpp"
 
 namespace corvane::service {
@@ -95,7 +95,7 @@ TEST_F(AccessTest, TheAccessTokenNamesGuestsAsText) {
   const auto payload_of = [](const std::string& token) {
     const auto first = token.find('.');
     const auto segment = token.substr(first + 1, token.find('.', first + 1) - first - 1);
-    return nlohmann::json::parse(security::base64url_decode(segment).value());
+    return nlohmann::json::parse(web::base64url_decode(segment).value());
   };
   EXPECT_EQ(payload_of(service_.guest().access_token).at("guest"), "true");
   EXPECT_EQ(payload_of(service_.account("asha@example.org").access_token).at("guest"), "false");

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "security/encoding.hpp"
+#include "web/byte_encodings.hpp"
 #include "security/totp.hpp"
 #include "test_service.hpp"
 
@@ -45,7 +45,7 @@ class AccountsTest : public ::testing::Test {
   // The code an authenticator shows now for a base32 key.
   std::string code_for(const std::string& key, std::int64_t steps_later = 0) {
     const auto seconds = std::chrono::floor<std::chrono::seconds>(service_.clock().now());
-    return security::totp_code(security::base32_decode(key).value(),
+    return security::totp_code(web::base32_decode(key).value(),
                                seconds.time_since_epoch().count() / 30 + steps_later);
   }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "security/digest.hpp"
-#include "security/encoding.hpp"
+#include "web/byte_encodings.hpp"
 #include "test_service.hpp"
 
 namespace corvane::service {
@@ -57,7 +57,7 @@ TEST(PeerConfigurationApi, GivesGuestsAndAccountsTurnCredentialsOfTheirOwn) {
         {"urls": ["turn:127.0.0.1:3478?transport=udp", "turn:127.0.0.1:3478"]}],
       "iceTransportPolicy": "relay"})");
     expected["iceServers"][1]["username"] = username;
-    expected["iceServers"][1]["credential"] = security::base64_encode(
+    expected["iceServers"][1]["credential"] = web::base64_encode(
         std::string_view(reinterpret_cast<const char*>(mac.data()), mac.size()));
     EXPECT_EQ(configuration, expected);
   };

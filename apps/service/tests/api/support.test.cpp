@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "cli/operator_commands.hpp"
-#include "security/encoding.hpp"
+#include "web/byte_encodings.hpp"
 #include "store/notifications.hpp"
 #include "test_service.hpp"
 
@@ -145,7 +145,7 @@ TEST_P(SupportBadBodyTest, IsRefusedWith400NamingTheFieldAndWritesNothing) {
 
 const std::string messages_path = "/api/v1/support/tickets/{ticket}/messages";
 const std::string replies_path = "/api/v1/dev/support/tickets/{ticket}/replies";
-const std::string a_picture = security::base64_encode(jpeg_bytes(100));
+const std::string a_picture = web::base64_encode(jpeg_bytes(100));
 
 INSTANTIATE_TEST_SUITE_P(
     Support, SupportBadBodyTest,
@@ -174,15 +174,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadBody{
             "ScreenshotIsAPng", tickets_path,
             new_ticket({{"screenshot",
-                         security::base64_encode(std::string("\x89PNG\r\n\x1A\n") + "IHDR IEND")}}),
+                         web::base64_encode(std::string("\x89PNG\r\n\x1A\n") + "IHDR IEND")}}),
             "'screenshot'"},
         BadBody{
             "ScreenshotCutShort", tickets_path,
-            new_ticket({{"screenshot", security::base64_encode(jpeg_bytes(100).substr(0, 99))}}),
+            new_ticket({{"screenshot", web::base64_encode(jpeg_bytes(100).substr(0, 99))}}),
             "'screenshot'"},
         BadBody{
             "ScreenshotOf5MiBAndOneByte", tickets_path,
-            new_ticket({{"screenshot", security::base64_encode(jpeg_bytes(five_mebibytes + 1))}}),
+            new_ticket({{"screenshot", web::base64_encode(jpeg_bytes(five_mebibytes + 1))}}),
             "'screenshot'"},
         BadBody{"MessageBodyMissing", messages_path, json::object(), "'body'"},
         BadBody{"MessageBodyBlank", messages_path, json{{"body", "   "}}, "'body'"},
@@ -208,7 +208,7 @@ TEST_F(SupportTest, TheLongestTextsAndAPictureOfFiveMebibytesAreAccepted) {
   const auto picture = jpeg_bytes(five_mebibytes);
   const auto id = open_ticket(asha_, {{"subject", subject},
                                       {"message", std::string(4000, 'm')},
-                                      {"screenshot", security::base64_encode(picture)}});
+                                      {"screenshot", web::base64_encode(picture)}});
   const auto opened = ticket(asha_, id);
   EXPECT_EQ(opened.at("subject"), subject);
   const auto attachment_id = opened.at("messages").at(0).at("attachmentId").get<std::string>();
@@ -222,7 +222,7 @@ TEST_F(SupportTest, AConversationFromPictureToRepliesAndBack) {
   const auto picture = jpeg_bytes(2000);
   EXPECT_EQ(tickets_of(asha_), json::array());
   const auto id =
-      open_ticket(asha_, {{"type", "question"}, {"screenshot", security::base64_encode(picture)}});
+      open_ticket(asha_, {{"type", "question"}, {"screenshot", web::base64_encode(picture)}});
   EXPECT_EQ(tickets_of(asha_), json::array({json{{"id", id},
                                                  {"subject", "Crash on connect"},
                                                  {"type", "question"},

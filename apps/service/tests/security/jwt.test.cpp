@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "security/digest.hpp"
-#include "security/encoding.hpp"
+#include "web/byte_encodings.hpp"
 
 namespace corvane::service::security {
 namespace {
+
+using web::base64url_decode;
+using web::base64url_encode;
 
 constexpr std::string_view key = "a signing key of the service";
 constexpr std::string_view header = R"({"alg":"HS256","typ":"JWT"})";

@@ -6,10 +6,12 @@
 #include <set>
 #include <string>
 
-#include "security/encoding.hpp"
+#include "web/byte_encodings.hpp"
 
 namespace corvane::service::security {
 namespace {
+
+using web::base64url_decode;
 
 // Enough draws that a digit missing from them all means a fault, not bad luck: the chance that
 // a fair draw misses one of ten digits in 1000 tries is below 1e-44.

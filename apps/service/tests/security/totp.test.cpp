@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "security/encoding.hpp"
+#include "web/byte_encodings.hpp"
 
 namespace corvane::service::security {
 namespace {
+
+using web::base32_decode;
 
 constexpr std::string_view rfc_secret = "12345678901234567890";
 constexpr std::int64_t now = 1'111'111'111;

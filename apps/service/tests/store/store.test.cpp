@@ -9,10 +9,12 @@
 #include "store/migrations.hpp"
 #include "store/refresh_tokens.hpp"
 #include "store/users.hpp"
-#include "temporary_folder.hpp"
+#include "testing/temporary_folder.hpp"
 
 namespace corvane::service::store {
 namespace {
+
+using corvane::test_support::TemporaryFolder;
 
 class StoreTest : public ::testing::Test {
  protected:
@@ -30,7 +32,7 @@ class StoreTest : public ::testing::Test {
     users::insert(connection, UserRow{.id = id, .display_name = "Guest 1000"});
   }
 
-  test_support::TemporaryFolder folder_;
+  TemporaryFolder folder_;
 };
 
 TEST_F(StoreTest, AWriteThatThrowsLeavesNothingBehind) {

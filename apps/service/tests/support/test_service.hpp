@@ -12,9 +12,11 @@
 #include "manual_clock.hpp"
 #include "server/server.hpp"
 #include "server/settings.hpp"
-#include "temporary_folder.hpp"
+#include "testing/temporary_folder.hpp"
 
 namespace corvane::service::test_support {
+
+using corvane::test_support::TemporaryFolder;
 
 // Settings for a service on a free loopback port with its database in `folder`, the development
 // endpoints open and the cheapest password hashing.

@@ -14,7 +14,7 @@
 
 #include "platform/linux/program_start.hpp"
 #include "platform/web_response.hpp"
-#include "web/base64.hpp"
+#include "web/byte_encodings.hpp"
 #include "web/web_address.hpp"
 
 namespace corvane::platform::posix {

@@ -1,9 +1,9 @@
-#include "security/encoding.hpp"
+#include "web/byte_encodings.hpp"
 
 #include <array>
 #include <cstdint>
 
-namespace corvane::service::security {
+namespace corvane::web {
 namespace {
 
 // A positional alphabet: each character carries `bits` bits, the first the highest.
@@ -107,4 +107,4 @@ std::string base32_encode(std::string_view bytes) { return encode(bytes, base32)
 
 std::optional<std::string> base32_decode(std::string_view text) { return decode(text, base32); }
 
-}  // namespace corvane::service::security
+}  // namespace corvane::web

@@ -1,4 +1,4 @@
-#include "security/encoding.hpp"
+#include "web/byte_encodings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace corvane::service::security {
+namespace corvane::web {
 namespace {
 
 struct Encoding {
@@ -119,4 +119,4 @@ TEST(Encoding, Base32RefusesAllButTheOneTextOfSomeBytes) {
 }
 
 }  // namespace
-}  // namespace corvane::service::security
+}  // namespace corvane::web

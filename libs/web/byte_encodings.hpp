@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace corvane::service::security {
+namespace corvane::web {
 
 // Encodes bytes in the URL-safe base64 alphabet, without padding.
 std::string base64url_encode(std::string_view bytes);
@@ -26,4 +26,4 @@ std::string base32_encode(std::string_view bytes);
 // Decodes unpadded base32 text in either case, with the same strictness as base64url_decode.
 std::optional<std::string> base32_decode(std::string_view text);
 
-}  // namespace corvane::service::security
+}  // namespace corvane::web
