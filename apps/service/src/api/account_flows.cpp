@@ -6,10 +6,10 @@
 #include "domain/account_rules.hpp"
 #include "domain/tokens.hpp"
 #include "http/problem.hpp"
-#include "web/byte_encodings.hpp"
 #include "security/random.hpp"
 #include "security/totp.hpp"
 #include "store/account_tokens.hpp"
+#include "web/byte_encodings.hpp"
 
 namespace corvane::service::api {
 namespace {

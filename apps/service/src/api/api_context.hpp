@@ -2,13 +2,13 @@
 
 #include <string>
 
+#include "api/api_settings.hpp"
 #include "domain/clock.hpp"
 #include "domain/event_sink.hpp"
 #include "domain/outbox.hpp"
 #include "domain/rate_limiter.hpp"
 #include "domain/tokens.hpp"
 #include "security/password_hasher.hpp"
-#include "api/api_settings.hpp"
 #include "store/store.hpp"
 
 namespace corvane::service::api {

@@ -1,5 +1,19 @@
 #include "api/api_routes.hpp"
 
+#include "api/advertisements.hpp"
+#include "api/blocks.hpp"
+#include "api/contacts.hpp"
+#include "api/development.hpp"
+#include "api/devices.hpp"
+#include "api/meta.hpp"
+#include "api/notifications.hpp"
+#include "api/peer_configuration.hpp"
+#include "api/sessions.hpp"
+#include "api/sign_in.hpp"
+#include "api/support.hpp"
+#include "api/usage.hpp"
+#include "api/users.hpp"
+
 namespace corvane::service::api {
 
 void add_endpoint(http::Router& router, const ApiContext& context, boost::beast::http::verb method,
@@ -14,7 +28,7 @@ void add_endpoint(http::Router& router, const ApiContext& context, boost::beast:
 http::Router make_api_router(const ApiContext& context) {
   http::Router router;
   add_meta_routes(router, context);
-  add_auth_routes(router, context);
+  add_sign_in_routes(router, context);
   add_users_routes(router, context);
   add_devices_routes(router, context);
   add_sessions_routes(router, context);

@@ -20,19 +20,4 @@ http::Router make_api_router(const ApiContext& context);
 // The endpoints that take bodies beyond the usual limit.
 http::LargeBodies large_request_bodies();
 
-// One resource group each.
-void add_meta_routes(http::Router& router, const ApiContext& context);
-void add_auth_routes(http::Router& router, const ApiContext& context);
-void add_users_routes(http::Router& router, const ApiContext& context);
-void add_devices_routes(http::Router& router, const ApiContext& context);
-void add_sessions_routes(http::Router& router, const ApiContext& context);
-void add_peer_configuration_routes(http::Router& router, const ApiContext& context);
-void add_contacts_routes(http::Router& router, const ApiContext& context);
-void add_blocks_routes(http::Router& router, const ApiContext& context);
-void add_notifications_routes(http::Router& router, const ApiContext& context);
-void add_usage_routes(http::Router& router, const ApiContext& context);
-void add_advertisements_routes(http::Router& router, const ApiContext& context);
-void add_support_routes(http::Router& router, const ApiContext& context);
-void add_development_routes(http::Router& router, const ApiContext& context);
-
 }  // namespace corvane::service::api

@@ -1,5 +1,6 @@
-#include "api/api_routes.hpp"
+#include "api/blocks.hpp"
 
+#include "api/api_routes.hpp"
 #include "api/records.hpp"
 #include "api/signed_in.hpp"
 #include "http/json_response.hpp"

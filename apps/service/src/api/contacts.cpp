@@ -1,7 +1,8 @@
-#include "api/api_routes.hpp"
+#include "api/contacts.hpp"
 
 #include <boost/algorithm/string/trim.hpp>
 
+#include "api/api_routes.hpp"
 #include "api/records.hpp"
 #include "api/request_body.hpp"
 #include "api/signed_in.hpp"

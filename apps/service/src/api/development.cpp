@@ -1,5 +1,6 @@
-#include "api/api_routes.hpp"
+#include "api/development.hpp"
 
+#include "api/api_routes.hpp"
 #include "http/json_response.hpp"
 
 namespace corvane::service::api {

@@ -1,10 +1,11 @@
-#include "api/api_routes.hpp"
+#include "api/devices.hpp"
 
 #include <algorithm>
 #include <array>
 #include <boost/algorithm/string/trim.hpp>
 #include <nlohmann/json.hpp>
 
+#include "api/api_routes.hpp"
 #include "api/paging.hpp"
 #include "api/records.hpp"
 #include "api/request_body.hpp"

@@ -1,7 +1,8 @@
-#include "api/api_routes.hpp"
+#include "api/meta.hpp"
 
 #include <nlohmann/json.hpp>
 
+#include "api/api_routes.hpp"
 #include "http/json_response.hpp"
 #include "http/problem.hpp"
 

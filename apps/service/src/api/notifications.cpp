@@ -1,5 +1,6 @@
-#include "api/api_routes.hpp"
+#include "api/notifications.hpp"
 
+#include "api/api_routes.hpp"
 #include "api/paging.hpp"
 #include "api/records.hpp"
 #include "api/request_body.hpp"

@@ -1,7 +1,8 @@
-#include "api/api_routes.hpp"
+#include "api/peer_configuration.hpp"
 
 #include <nlohmann/json.hpp>
 
+#include "api/api_routes.hpp"
 #include "api/signed_in.hpp"
 #include "domain/peer_configuration.hpp"
 #include "http/json_response.hpp"

@@ -1,9 +1,10 @@
-#include "api/api_routes.hpp"
+#include "api/sessions.hpp"
 
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <variant>
 
+#include "api/api_routes.hpp"
 #include "api/paging.hpp"
 #include "api/records.hpp"
 #include "api/request_body.hpp"
@@ -226,11 +227,12 @@ http::Response approve(const ApiContext& context, const http::Request& request,
   const RequestBody body(request);
   const auto now = context.clock.now();
   const auto session = context.store.write([&](store::Connection& connection) {
-    const auto [pending, verdict] = session_for(connection, path["id"], claims.user_id,
-                                                SessionAction::approve, now);
+    const auto [pending, verdict] =
+        session_for(connection, path["id"], claims.user_id, SessionAction::approve, now);
     const auto granted = read_grant(body, pending);
-    store::sessions::activate(connection, pending.id, granted.text(), milliseconds_of(now),
-                              domain::plan_end(connection, context.settings.sessions.plans, pending, now));
+    store::sessions::activate(
+        connection, pending.id, granted.text(), milliseconds_of(now),
+        domain::plan_end(connection, context.settings.sessions.plans, pending, now));
     return *store::sessions::find(connection, pending.id);
   });
   context.events.send_to_user(session.viewer_user_id, "sessionApproved", {{"id", session.id}});
@@ -242,9 +244,8 @@ http::Response change_permissions(const ApiContext& context, const http::Request
   const auto claims = authenticate(context, request);
   const RequestBody body(request);
   const auto session = context.store.write([&](store::Connection& connection) {
-    auto [active, verdict] =
-        session_for(connection, path["id"], claims.user_id, SessionAction::change_permissions,
-                    context.clock.now());
+    auto [active, verdict] = session_for(connection, path["id"], claims.user_id,
+                                         SessionAction::change_permissions, context.clock.now());
     store::sessions::set_granted(connection, active.id, read_grant(body, active).text());
     return active;
   });

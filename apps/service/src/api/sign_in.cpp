@@ -1,9 +1,10 @@
-#include "api/api_routes.hpp"
+#include "api/sign_in.hpp"
 
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "api/account_flows.hpp"
+#include "api/api_routes.hpp"
 #include "api/records.hpp"
 #include "api/request_body.hpp"
 #include "domain/account_rules.hpp"
@@ -75,11 +76,10 @@ http::Response login(const ApiContext& context, const http::Request& request,
   const auto password = body.text("password");
   const auto mfa_code = body.optional_text("mfaCode");
   const auto found =
-      domain::is_email_address(email)
-          ? context.store.read([&email](store::Connection& connection) {
-              return store::users::find_by_email(connection, domain::normalized_email(email));
-            })
-          : std::nullopt;
+      domain::is_email_address(email) ? context.store.read([&email](store::Connection& connection) {
+        return store::users::find_by_email(connection, domain::normalized_email(email));
+      })
+                                      : std::nullopt;
   if (!found || !found->password_hash) {
     context.password_hasher.verify_nothing(password);
     refuse_credentials();
@@ -270,7 +270,7 @@ http::Response reset_password(const ApiContext& context, const http::Request& re
 
 }  // namespace
 
-void add_auth_routes(http::Router& router, const ApiContext& context) {
+void add_sign_in_routes(http::Router& router, const ApiContext& context) {
   add_endpoint(router, context, verb::post, "/api/v1/auth/guest", guest);
   add_endpoint(router, context, verb::post, "/api/v1/auth/register", register_account);
   add_endpoint(router, context, verb::post, "/api/v1/auth/login", login);

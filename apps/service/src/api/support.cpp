@@ -1,4 +1,4 @@
-#include "api/api_routes.hpp"
+#include "api/support.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "api/api_routes.hpp"
 #include "api/records.hpp"
 #include "api/request_body.hpp"
 #include "api/signed_in.hpp"
@@ -15,8 +16,8 @@
 #include "domain/tokens.hpp"
 #include "http/json_response.hpp"
 #include "http/problem.hpp"
-#include "web/byte_encodings.hpp"
 #include "store/support.hpp"
+#include "web/byte_encodings.hpp"
 
 namespace corvane::service::api {
 namespace {

@@ -1,8 +1,9 @@
-#include "api/api_routes.hpp"
+#include "api/usage.hpp"
 
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "api/api_routes.hpp"
 #include "api/signed_in.hpp"
 #include "domain/plans.hpp"
 #include "http/json_response.hpp"

@@ -1,16 +1,17 @@
-#include "api/api_routes.hpp"
+#include "api/users.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include "api/account_flows.hpp"
+#include "api/api_routes.hpp"
 #include "api/records.hpp"
 #include "api/request_body.hpp"
 #include "api/signed_in.hpp"
 #include "http/json_response.hpp"
 #include "http/problem.hpp"
-#include "web/byte_encodings.hpp"
 #include "security/totp.hpp"
 #include "store/refresh_tokens.hpp"
+#include "web/byte_encodings.hpp"
 
 namespace corvane::service::api {
 namespace {

@@ -28,7 +28,7 @@ std::expected<security::AccessClaims, Unauthorized> claims_of_token(
 }
 
 std::expected<store::UserRow, Unauthorized> signed_in_user(const security::AccessClaims& claims,
-                                                          store::Connection& connection) {
+                                                           store::Connection& connection) {
   auto user = store::users::find_by_id(connection, claims.user_id);
   if (!user) {
     return std::unexpected(Unauthorized{"This account no longer exists. Sign in again."});

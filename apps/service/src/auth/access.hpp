@@ -28,6 +28,6 @@ std::expected<security::AccessClaims, Unauthorized> claims_of_token(
 // The user the claims name, read in the caller's transaction; refused when the user no longer
 // exists.
 std::expected<store::UserRow, Unauthorized> signed_in_user(const security::AccessClaims& claims,
-                                                          store::Connection& connection);
+                                                           store::Connection& connection);
 
 }  // namespace corvane::service::auth

@@ -56,13 +56,11 @@ SessionRequestOutcome request_session(store::Connection& connection, const Sessi
 
   const auto usage =
       store::sessions::day_usage(connection, viewer.id, unix_milliseconds(day_start(now)), at);
-  const bool waited =
-      ask.wait_ticket_id &&
-      store::wait_tickets::ready_at(connection, *ask.wait_ticket_id, viewer.id, at)
-              .value_or(at + 1) <= at;
-  const bool watched =
-      ask.ad_impression_id &&
-      store::advertisements::watched_unused(connection, *ask.ad_impression_id, viewer.id);
+  const bool waited = ask.wait_ticket_id &&
+                      store::wait_tickets::ready_at(connection, *ask.wait_ticket_id, viewer.id, at)
+                              .value_or(at + 1) <= at;
+  const bool watched = ask.ad_impression_id && store::advertisements::watched_unused(
+                                                   connection, *ask.ad_impression_id, viewer.id);
   const auto gate =
       first_gate(policy.plans, {.is_guest = viewer.is_guest,
                                 .usage = usage,
@@ -124,8 +122,9 @@ SessionRequestOutcome request_session(store::Connection& connection, const Sessi
 
 std::optional<std::int64_t> plan_end(store::Connection& connection, const PlanRules& plans,
                                      const store::SessionRow& session, TimePoint now) {
-  const auto usage = store::sessions::day_usage(
-      connection, session.viewer_user_id, unix_milliseconds(day_start(now)), unix_milliseconds(now));
+  const auto usage =
+      store::sessions::day_usage(connection, session.viewer_user_id,
+                                 unix_milliseconds(day_start(now)), unix_milliseconds(now));
   return milliseconds_of(plan_end_of_session(plans, session.viewer_is_guest, usage, now));
 }
 

@@ -18,9 +18,8 @@ class SignalRelay {
   SignalRelay(store::Store& store, const Clock& clock, EventSink& events);
 
   // Relays one message from `user_id`; the error is the text the sender is told.
-  std::expected<void, std::string> relay(const std::string& user_id,
-                                         const std::string& session_id, const std::string& type,
-                                         const std::string& payload);
+  std::expected<void, std::string> relay(const std::string& user_id, const std::string& session_id,
+                                         const std::string& type, const std::string& payload);
 
  private:
   store::Store& store_;

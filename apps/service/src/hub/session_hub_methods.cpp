@@ -18,10 +18,9 @@ std::expected<nlohmann::json, std::string> SessionHubMethods::invoke(
     return std::unexpected(
         "Signal takes three texts: the session ID, the message type and the payload.");
   }
-  auto relayed =
-      relay_.relay(user_id, arguments[0].get_ref<const std::string&>(),
-                   arguments[1].get_ref<const std::string&>(),
-                   arguments[2].get_ref<const std::string&>());
+  auto relayed = relay_.relay(user_id, arguments[0].get_ref<const std::string&>(),
+                              arguments[1].get_ref<const std::string&>(),
+                              arguments[2].get_ref<const std::string&>());
   if (!relayed) {
     return std::unexpected(std::move(relayed.error()));
   }

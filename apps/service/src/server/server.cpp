@@ -14,9 +14,9 @@
 #include "http/request_handler.hpp"
 #include "http/static_files.hpp"
 #include "hub/hub_endpoints.hpp"
-#include "web/byte_encodings.hpp"
 #include "security/random.hpp"
 #include "store/service_secrets.hpp"
+#include "web/byte_encodings.hpp"
 
 namespace corvane::service {
 namespace {
@@ -84,9 +84,8 @@ Server::Server(Settings settings, const domain::Clock& clock)
   auto router = api::make_api_router(*context_);
   hub::add_hub_routes(router, tokens_, hub_registry_);
   http::UpgradeHandlers upgrades;
-  upgrades.emplace(hub::session_hub_path,
-                   hub::make_hub_upgrade_handler(tokens_, hub_registry_, hub_methods_,
-                                                 settings_.hub));
+  upgrades.emplace(hub::session_hub_path, hub::make_hub_upgrade_handler(
+                                              tokens_, hub_registry_, hub_methods_, settings_.hub));
   handler_ = std::make_shared<const http::RequestHandler>(
       std::move(router), std::vector<std::string>{"/api", "/hubs"},
       http::CorsPolicy(settings_.allowed_origins), std::move(interface_files), std::move(upgrades),

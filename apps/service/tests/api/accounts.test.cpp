@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "web/byte_encodings.hpp"
 #include "security/totp.hpp"
 #include "test_service.hpp"
+#include "web/byte_encodings.hpp"
 
 namespace corvane::service {
 namespace {

@@ -399,7 +399,8 @@ TEST_F(SessionsTest, AGuestHasOneComputerAndTenMinutesADay) {
 class WaitingSessionsTest : public SessionsTest {
  protected:
   WaitingSessionsTest()
-      : SessionsTest([](Settings& settings) { settings.api.sessions.plans.account_daily_time = 0min; }) {}
+      : SessionsTest(
+            [](Settings& settings) { settings.api.sessions.plans.account_daily_time = 0min; }) {}
 };
 
 TEST_F(WaitingSessionsTest, AWaitTicketOpensOneConnectionAfterItsWait) {

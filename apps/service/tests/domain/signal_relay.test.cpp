@@ -44,10 +44,10 @@ class SignalRelayTest : public ::testing::Test {
  protected:
   // A guest's session to the host, approved at once: it must end ten minutes later.
   std::string active_session() {
-    const auto asked = service_.call(
-        verb::post, "/api/v1/sessions",
-        json{{"devicePublicId", host_.public_id}, {"permissions", "ScreenView"}},
-        guest_.user.access_token);
+    const auto asked =
+        service_.call(verb::post, "/api/v1/sessions",
+                      json{{"devicePublicId", host_.public_id}, {"permissions", "ScreenView"}},
+                      guest_.user.access_token);
     EXPECT_EQ(asked.result(), status::created) << asked.body();
     const auto id = json_of(asked).at("id").get<std::string>();
     const auto approved =
@@ -75,9 +75,9 @@ TEST_F(SignalRelayTest, RelaysToBothUsersOfAnActiveSession) {
   const auto id = active_session();
   ASSERT_TRUE(relay_.relay(guest_.user.user_id, id, "offer", "{\"sdp\":\"x\"}"));
   const json message{{"sessionId", id}, {"type", "offer"}, {"payload", "{\"sdp\":\"x\"}"}};
-  EXPECT_EQ(sink_.sent, (std::vector<RecordingSink::Sent>{
-                            {host_.user.user_id, "signal", message},
-                            {guest_.user.user_id, "signal", message}}));
+  EXPECT_EQ(sink_.sent,
+            (std::vector<RecordingSink::Sent>{{host_.user.user_id, "signal", message},
+                                              {guest_.user.user_id, "signal", message}}));
 }
 
 TEST_F(SignalRelayTest, RefusesWhatItMayNotRelayAndRelaysNothing) {

@@ -256,21 +256,24 @@ TEST(HubConnection, CutsOffAClientThatReadsNothingWhileEventsPileUp) {
   // A small receive buffer, so that the service's writes stall soon.
   auto client = rig.open(64 * 1024);
   shake_hands(*client);
+  // The connection delivers while its client reads, so what follows is a cut-off, not a
+  // connection that never delivered anything.
+  rig.registry().send_to_user(std::string(user), "first", json("x"));
+  const auto first = client->receive();
+  ASSERT_TRUE(first);
+  EXPECT_NE(first->find(R"("target":"first")"), std::string::npos) << *first;
   // Far more than the socket buffers of both ends and the connection's own queue can hold.
   constexpr int events = 512;
   const json bulk(std::string(64 * 1024, 'x'));
   for (int sent = 0; sent < events; ++sent) {
     rig.registry().send_to_user(std::string(user), "bulk", bulk);
   }
+  // Read until the service closes the connection; one that never closed would make the read
+  // give up after 10 s and fail the test.
   int received = 0;
-  while (const auto message = client->receive()) {
-    if (received == 0) {
-      EXPECT_NE(message->find(R"("target":"bulk")"), std::string::npos) << *message;
-    }
+  while (client->receive()) {
     ++received;
   }
-  // Some events went out before the connection was cut off, but not all of them.
-  EXPECT_GT(received, 0);
   EXPECT_LT(received, events);
 }
 

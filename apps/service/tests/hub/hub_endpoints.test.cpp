@@ -316,8 +316,7 @@ TEST_F(SessionHubClientTimeoutTest, ClosesAConnectionFromWhichNothingArrives) {
 
 class SessionHubHandshakeTimeoutTest : public SessionHubTimingTest {
  protected:
-  SessionHubHandshakeTimeoutTest()
-      : SessionHubTimingTest(&hub::HubTimeouts::handshake, 100ms) {}
+  SessionHubHandshakeTimeoutTest() : SessionHubTimingTest(&hub::HubTimeouts::handshake, 100ms) {}
 };
 
 TEST_F(SessionHubHandshakeTimeoutTest, ClosesAConnectionWithoutHandshake) {
