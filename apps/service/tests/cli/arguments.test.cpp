@@ -16,10 +16,12 @@
 
 #include "cli/command_words.hpp"
 #include "cli/flag_table.hpp"
-#include "temporary_folder.hpp"
+#include "testing/temporary_folder.hpp"
 
 namespace corvane::service::cli {
 namespace {
+
+using corvane::test_support::TemporaryFolder;
 
 Invocation parse(const std::vector<std::string_view>& arguments) {
   return parse_arguments(arguments);
@@ -235,7 +237,7 @@ TEST(ServiceFlags, DefaultToALocalDevelopmentMachine) {
 }
 
 TEST(InterfaceDirArgument, IsAnExistingDirectory) {
-  const test_support::TemporaryFolder folder;
+  const TemporaryFolder folder;
   const auto folder_text = folder.path().string();
   const auto invocation = parse({"--interface-dir", folder_text});
   ASSERT_TRUE(invocation.settings.interface_dir);
@@ -243,13 +245,13 @@ TEST(InterfaceDirArgument, IsAnExistingDirectory) {
 }
 
 TEST(InterfaceDirArgument, IsRefusedWhenMissing) {
-  const test_support::TemporaryFolder folder;
+  const TemporaryFolder folder;
   const auto missing = (folder.path() / "dist").string();
   EXPECT_THROW(parse({"--interface-dir", missing}), SettingsError);
 }
 
 TEST(InterfaceDirArgument, IsRefusedWhenAFile) {
-  const test_support::TemporaryFolder folder;
+  const TemporaryFolder folder;
   const auto file = folder.write_file("index.html", "<!doctype html>").string();
   EXPECT_THROW(parse({"--interface-dir", file}), SettingsError);
 }
@@ -264,7 +266,7 @@ TEST(RelayFlags, DefaultToNoServers) {
 }
 
 TEST(RelayFlags, AreReadIntoTheSettings) {
-  const test_support::TemporaryFolder folder;
+  const TemporaryFolder folder;
   const auto secret_file = folder.write_file("turn-secret", "s3cret relay key\n").string();
   const auto relay = parse({"--stun-url", "stun:stun.corvane.example", "--turn-url",
                             "turn:127.0.0.1:3478?transport=udp", "--stun-url", "stuns:[::1]:5349",
@@ -286,7 +288,7 @@ TEST(RelayFlags, AreReadIntoTheSettings) {
 }
 
 TEST(TurnSecretFileArgument, LeavesLineBreaksAtTheEndOut) {
-  const test_support::TemporaryFolder folder;
+  const TemporaryFolder folder;
   for (const std::string_view content : {"s3cret", "s3cret\n", "s3cret\r\n", "s3cret\n\n"}) {
     const auto file = folder.write_file("turn-secret", content).string();
     EXPECT_EQ(parse({"--turn-secret-file", file}).settings.api.relay.turn_secret, "s3cret")
@@ -295,7 +297,7 @@ TEST(TurnSecretFileArgument, LeavesLineBreaksAtTheEndOut) {
 }
 
 TEST(TurnSecretFileArgument, IsRefusedUnlessItHoldsOneLineWithoutTellingIt) {
-  const test_support::TemporaryFolder folder;
+  const TemporaryFolder folder;
   const auto missing = (folder.path() / "missing").string();
   const auto directory = folder.path().string();
   const auto empty = folder.write_file("empty", "").string();
