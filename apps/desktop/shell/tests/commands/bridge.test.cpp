@@ -10,11 +10,10 @@ namespace {
 using nlohmann::json;
 using namespace nlohmann::literals;
 using ::testing::ElementsAre;
-using ::testing::StrictMock;
 
 constexpr std::string_view kKey = "5f1e0c2b";
 
-class BridgeTest : public ::testing::Test, protected CommandFacilities {
+class BridgeTest : public ::testing::Test, protected SurfaceRig {
  protected:
   /// Every text posted so far, read back as JSON.
   std::vector<json> answers() const {
@@ -23,15 +22,6 @@ class BridgeTest : public ::testing::Test, protected CommandFacilities {
     return read;
   }
 
-  StrictMock<MockWindowControl> window;
-  FakeHotkeyService hotkey_service;
-  std::vector<Emitted> emitted;
-  HotkeyChannels hotkeys{hotkey_service, recorder(emitted)};
-  CommandSurface surface{{.window_label = "main",
-                          .gate = gate,
-                          .secrets = secrets,
-                          .window = window,
-                          .hotkeys = hotkeys}};
   std::vector<std::string> posted;
   Bridge bridge{std::string(kKey), surface, "main",
                 [this](std::string text) { posted.push_back(std::move(text)); }};

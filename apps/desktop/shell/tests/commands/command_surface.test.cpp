@@ -15,11 +15,10 @@ using namespace nlohmann::literals;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Return;
-using ::testing::StrictMock;
 
 const std::expected<void, std::string> kDone;
 
-class CommandSurfaceTest : public ::testing::Test, protected CommandFacilities {
+class CommandSurfaceTest : public ::testing::Test, protected SurfaceRig {
  protected:
   std::expected<json, json> call(std::string_view name, const json& args) {
     return surface.call("main", name, args);
@@ -37,17 +36,6 @@ class CommandSurfaceTest : public ::testing::Test, protected CommandFacilities {
     EXPECT_TRUE(text) << text.error();
     return text.value_or(std::nullopt);
   }
-
-  // Strict: a call that is refused must not reach any window operation.
-  StrictMock<MockWindowControl> window;
-  FakeHotkeyService hotkey_service;
-  std::vector<Emitted> emitted;
-  HotkeyChannels hotkeys{hotkey_service, recorder(emitted)};
-  CommandSurface surface{{.window_label = "main",
-                          .gate = gate,
-                          .secrets = secrets,
-                          .window = window,
-                          .hotkeys = hotkeys}};
 };
 
 struct Refused {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/command_surface.hpp"
 #include "commands/hotkey_channels.hpp"
 #include "input/gate.hpp"
 #include "platform/credential_store.hpp"
@@ -95,5 +96,19 @@ inline HotkeyChannels::Emitter recorder(std::vector<Emitted>& emitted) {
     emitted.push_back({channel, std::move(payload)});
   };
 }
+
+/// The command surface of the window "main" over the real facilities, a strict mock of the
+/// window (a refused call must reach no window operation) and hotkeys whose events are recorded.
+struct SurfaceRig : CommandFacilities {
+  ::testing::StrictMock<MockWindowControl> window;
+  FakeHotkeyService hotkey_service;
+  std::vector<Emitted> emitted;
+  HotkeyChannels hotkeys{hotkey_service, recorder(emitted)};
+  CommandSurface surface{{.window_label = "main",
+                          .gate = gate,
+                          .secrets = secrets,
+                          .window = window,
+                          .hotkeys = hotkeys}};
+};
 
 }  // namespace corvane::commands
