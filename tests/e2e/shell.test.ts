@@ -102,7 +102,7 @@ describe('the desktop shell on a real X desktop', () => {
   });
 
   it("marks the page as the shell's and names its window, and the interface draws in it", async () => {
-    const { shell } = world();
+    const { desktop, shell } = world();
     // The interface draws once it has read the stored sign-in through the shell.
     await shell.page.locator('#root > *').first().waitFor({ timeout: 10_000 });
     const marks = await shell.page.evaluate(() => {
@@ -120,6 +120,8 @@ describe('the desktop shell on a real X desktop', () => {
       title: 'Corvane',
       size: [1100, 760],
     });
+    // The page fills the window: no bar of the browser's own sits above it.
+    expect((await geometryOf(desktop, await windowOf(desktop))).slice(2)).toEqual([1100, 760]);
   });
 
   it('answers any address of its origin with the entry page under the content security policy', async () => {

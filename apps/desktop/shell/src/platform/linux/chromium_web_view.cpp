@@ -86,6 +86,10 @@ std::vector<std::string> browser_arguments(const WebViewSetup& setup, std::strin
       "--password-store=basic",
       // Sharing this computer's screen is consented to inside the interface, not in a picker.
       "--auto-select-desktop-capture-source=Entire screen",
+      // Chromium otherwise lays a bar across the top of the window that warns of the switches
+      // the shell relies on (the host resolver rule below, no sandbox as root), pushing the
+      // interface down; the browser is the shell's engine here, not a browser a person drives.
+      "--test-type",
   };
   if (setup.serve) {
     // The window opens at the interface's address straight away, so the browser starts the
