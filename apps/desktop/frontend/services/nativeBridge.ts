@@ -28,7 +28,9 @@ const browserBridge: NativeBridge = {
   keepOnTop: nothing,
 };
 
-export function createNativeBridge(entry: NativeEntry | undefined): NativeBridge {
+export function createNativeBridge(
+  entry: Pick<NativeEntry, 'windowLabel' | 'invoke'> | undefined,
+): NativeBridge {
   if (entry === undefined) return browserBridge;
   const { invoke, windowLabel } = entry;
 

@@ -1,7 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import { readShellEntry, type NativeEntry } from './shellEntry';
 
-const entry: NativeEntry = { windowLabel: 'main', invoke: () => Promise.resolve(null) };
+const entry: NativeEntry = {
+  windowLabel: 'main',
+  invoke: () => Promise.resolve(null),
+  Channel: class {
+    onmessage = () => undefined;
+  },
+};
 
 describe('readShellEntry', () => {
   it.each([

@@ -1,11 +1,21 @@
 /** Sends one command to the native side; resolves with its JSON result or rejects with its error. */
 export type NativeInvoke = (command: string, args?: Record<string, unknown>) => Promise<unknown>;
 
+/**
+ * A channel of the page that native code delivers events on, such as a hotkey's presses; it is
+ * handed over as a command argument and receives from then on.
+ */
+export interface NativeChannel {
+  onmessage: (payload: unknown) => void;
+}
+
 /** What the desktop shell puts on the page before any script of the interface runs. */
 export interface NativeEntry {
   /** The label of the window that hosts the interface; window operations name it. */
   readonly windowLabel: string;
   readonly invoke: NativeInvoke;
+  /** Makes a channel that calls `onmessage` with each event native code delivers on it. */
+  readonly Channel: new (onmessage?: (payload: unknown) => void) => NativeChannel;
 }
 
 /** Where the page runs, as the shell's marks tell it. */
