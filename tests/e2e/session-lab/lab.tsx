@@ -36,6 +36,7 @@ import { SendFileButton } from '../../../apps/desktop/frontend/session/SendFileB
 import { SessionRecorder } from '../../../apps/desktop/frontend/session/sessionRecorder';
 import { TransferPanel } from '../../../apps/desktop/frontend/session/TransferPanel';
 import {
+  ownerAnswerMs,
   startViewerSession,
   type ViewerSession,
 } from '../../../apps/desktop/frontend/session/viewerSession';
@@ -60,6 +61,8 @@ let host: HostSession | undefined;
 let remoteScreen: MediaStream | undefined;
 let recorder: SessionRecorder | undefined;
 let recordingPrefix = 'corvane-';
+/** Sessions this page asked for that began at once, before their owner accepted them. */
+const startedWithoutOwner = new Set<string>();
 let chosenFile: File | undefined;
 let panelsShown = true;
 let pauses = 0;
@@ -164,7 +167,13 @@ function ended(reason: string): void {
 
 async function join(sessionId: string, role: Role, presetLabel?: string): Promise<void> {
   show('connecting');
-  const context: PeerLinkContext = { hub, api, sessionId, onEnded: ended };
+  const context: PeerLinkContext = {
+    hub,
+    api,
+    sessionId,
+    onEnded: ended,
+    ownerAnswerMs: startedWithoutOwner.has(sessionId) ? ownerAnswerMs : undefined,
+  };
   const { granted } = await sessions.get(api, sessionId);
   if (role === 'host') {
     const stream = await captureDisplay(false);
@@ -225,13 +234,22 @@ async function decodedSize(video: HTMLVideoElement): Promise<{ width: number; he
   return { width: video.videoWidth, height: video.videoHeight };
 }
 
+/** Registers the signed-in user's computer and opens the hub; answers the computer's ID. */
+async function joinHub(): Promise<string> {
+  const device = await findOrRegisterDevice(api, await users.me(api), localStorage, 'windows');
+  await hub.start();
+  show('signed in');
+  return device.publicId;
+}
+
 const lab: Lab = {
   async signIn() {
     await api.guest();
-    const device = await findOrRegisterDevice(api, await users.me(api), localStorage, 'windows');
-    await hub.start();
-    show('signed in');
-    return device.publicId;
+    return joinHub();
+  },
+  async signInAs(email, password) {
+    await api.login(email, password);
+    return joinHub();
   },
   async request(devicePublicId, permissions) {
     recordingPrefix = `corvane-${devicePublicId}`;
@@ -241,11 +259,13 @@ const lab: Lab = {
       adImpressionId: null,
       waitTicketId: null,
     });
+    if (requested.status === 'Active') startedWithoutOwner.add(requested.id);
     return requested.id;
   },
   async approve(sessionId, permissions) {
     await sessions.approve(api, sessionId, permissions);
   },
+  read: (sessionId) => sessions.get(api, sessionId),
   join,
   async end(sessionId) {
     await sessions.end(api, sessionId);

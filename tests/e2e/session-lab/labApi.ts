@@ -1,4 +1,5 @@
 import type { InputEvent } from '../../../apps/desktop/frontend/services/inputEvent';
+import type { Session } from '../../../apps/desktop/frontend/services/records';
 import type { LinkStats, Role } from '../../../apps/desktop/frontend/session/peerLink';
 
 /** The size of a decoded picture. */
@@ -11,9 +12,16 @@ export interface RecordingCheck {
 export interface Lab {
   /** Makes a guest and registers this page as its computer; answers the computer's ID. */
   signIn(): Promise<string>;
+  /**
+   * Signs in as the verified account `email` and registers this page as its computer; answers
+   * the computer's ID.
+   */
+  signInAs(email: string, password: string): Promise<string>;
   /** Asks for a session with the computer `devicePublicId`; answers the session's ID. */
   request(devicePublicId: string, permissions: string): Promise<string>;
   approve(sessionId: string, permissions: string): Promise<void>;
+  /** The session as the service reports it to this page's user now. */
+  read(sessionId: string): Promise<Session>;
   /**
    * Joins the session: a host captures the screen and shares it at the quality preset labelled
    * `presetLabel` (the default one when absent); a viewer shows what arrives. Resolves once the

@@ -28,14 +28,18 @@ interface Opened {
   readonly onStatus: ReturnType<typeof vi.fn<(granted: string) => void>>;
 }
 
-async function open(role: Role, answers: SessionAnswer[] = []): Promise<Opened> {
+async function open(
+  role: Role,
+  answers: SessionAnswer[] = [],
+  ownerAnswerMs?: number,
+): Promise<Opened> {
   const hub = new FakeHub();
   const service = fakeService(answers);
   const onEnded = vi.fn<(reason: string) => void>();
   const onStatus = vi.fn<(granted: string) => void>();
   let pc: FakePeerConnection | undefined;
   const peer = await openPeerLink(
-    { hub, api: service.api, sessionId, onEnded },
+    { hub, api: service.api, sessionId, onEnded, ownerAnswerMs },
     role,
     onStatus,
     (given) => {
@@ -303,6 +307,38 @@ describe('connection deadline and failure', () => {
     await vi.advanceTimersByTimeAsync(connectionDeadlineMs);
     expect(service.post).toHaveBeenCalledOnce();
     expect(onEnded).toHaveBeenCalledOnce();
+  });
+});
+
+describe('a link of a session that began without its owner', () => {
+  const ownerAnswerMs = 120_000;
+
+  it.each([
+    ["from the host's offer", 60_000, 60_000 + connectionDeadlineMs],
+    [
+      'from the end of the wait when no offer comes',
+      undefined,
+      ownerAnswerMs + connectionDeadlineMs,
+    ],
+  ])('counts its time to connect %s', async (_case, offerAt, failsAt) => {
+    const { pc, hub, onEnded } = await open('viewer', [], ownerAnswerMs);
+    pc.changeState('connecting');
+    if (offerAt !== undefined) {
+      await vi.advanceTimersByTimeAsync(offerAt);
+      await hub.deliver('offer', 'host', description('offer'));
+    }
+    await vi.advanceTimersByTimeAsync(failsAt - (offerAt ?? 0) - 1);
+    expect(onEnded).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(onEnded.mock.calls).toEqual([[connectFailedText]]);
+  });
+
+  it('leaves nothing to count once stopped while it waits', async () => {
+    const { peer, onEnded } = await open('viewer', [], ownerAnswerMs);
+    peer.link.stop();
+    expect(vi.getTimerCount()).toBe(0);
+    await vi.advanceTimersByTimeAsync(ownerAnswerMs + connectionDeadlineMs);
+    expect(onEnded).not.toHaveBeenCalled();
   });
 });
 

@@ -45,6 +45,12 @@ export interface PeerLinkContext {
   readonly sessionId: string;
   /** Called at most once, with the end reason, and never after `stop`. */
   readonly onEnded: (reason: string) => void;
+  /**
+   * How long the host's offer may take before the link starts counting its time to connect:
+   * a session that began without its owner's answer waits for the owner to accept and pick a
+   * screen. Without it the count starts as the link opens.
+   */
+  readonly ownerAnswerMs?: number | undefined;
 }
 
 /** Called with the session's granted permission list after each poll that finds it active. */
@@ -85,8 +91,9 @@ const browserPeerConnection: PeerConnectionFactory = (configuration) =>
 /**
  * Opens the peer connection of one end of an approved session, with the service's ICE servers,
  * its signalling through the hub and its supervision: the session is read every 5000 ms, and a
- * link not connected after 30000 ms, or whose connection fails, ends the session. Fails, with
- * nothing set up, when the ICE servers cannot be fetched.
+ * link not connected after 30000 ms (counted from the host's offer, or the owner's time to answer,
+ * when `ownerAnswerMs` is given), or whose connection fails, ends the session. Fails, with nothing
+ * set up, when the ICE servers cannot be fetched.
  */
 export async function openPeerLink(
   context: PeerLinkContext,
@@ -107,11 +114,23 @@ export async function openPeerLink(
   let onReady: NonNullable<SignalHandlers['ready']> = () => undefined;
 
   const pollTimer = setInterval(() => void check(), statusPollMs);
+  let ownerWait: ReturnType<typeof setTimeout> | undefined;
+  let deadline: ReturnType<typeof setTimeout> | undefined;
+
+  // The count starts once, when the other end shows up or the wait for it is over.
+  function startDeadline(): void {
+    if (closed || deadline !== undefined) return;
+    clearTimeout(ownerWait);
+    deadline = setTimeout(() => {
+      if (pc.connectionState !== 'connected') fail();
+    }, connectionDeadlineMs);
+  }
 
   function stop(): void {
     if (closed) return;
     closed = true;
     clearInterval(pollTimer);
+    clearTimeout(ownerWait);
     clearTimeout(deadline);
     hub.off('signal', onSignal);
     pc.close();
@@ -162,8 +181,10 @@ export async function openPeerLink(
       onReady();
       return;
     }
-    if (type === 'offer') await onOffer(envelope.data);
-    else if (type === 'answer') {
+    if (type === 'offer') {
+      startDeadline();
+      await onOffer(envelope.data);
+    } else if (type === 'answer') {
       await pc.setRemoteDescription(envelope.data as RTCSessionDescriptionInit);
     } else if (type === 'candidate') {
       if (pc.remoteDescription === null) candidateQueue.push(envelope.data as RTCIceCandidateInit);
@@ -205,9 +226,8 @@ export async function openPeerLink(
     // The end of gathering (no candidate) is not worth a message.
     if (event.candidate !== null) void send('candidate', event.candidate.toJSON());
   });
-  const deadline = setTimeout(() => {
-    if (pc.connectionState !== 'connected') fail();
-  }, connectionDeadlineMs);
+  if (context.ownerAnswerMs === undefined) startDeadline();
+  else ownerWait = setTimeout(startDeadline, context.ownerAnswerMs);
   pc.addEventListener('connectionstatechange', () => {
     if (pc.connectionState === 'failed') fail();
   });

@@ -14,10 +14,15 @@ import {
   waitingFile,
 } from './fakePeerLink';
 import { connectionDeadlineMs } from './peerLink';
-import { mostReadyBeacons, readyBeaconMs, startViewerSession } from './viewerSession';
+import {
+  mostReadyBeacons,
+  ownerAnswerMs,
+  readyBeaconMs,
+  startViewerSession,
+} from './viewerSession';
 
 /** A started viewer session whose link is connected, so its deadline never ends a test. */
-async function started() {
+async function started(ownerAnswerMs?: number) {
   const hub = new FakeHub();
   // The session reads never settle: the poll is the link's, and no test here looks at it.
   const service = fakeService([], unanswered);
@@ -25,7 +30,7 @@ async function started() {
   const onStream = vi.fn<(stream: MediaStream) => void>();
   const peers = fakePeerConnections();
   const session = await startViewerSession(
-    { hub, api: service.api, sessionId, onEnded },
+    { hub, api: service.api, sessionId, onEnded, ownerAnswerMs },
     onStream,
     peers.create,
   );
@@ -75,6 +80,15 @@ describe('ready beacons', () => {
     expect(hub.sent('ready')).toHaveLength(mostReadyBeacons);
     await vi.advanceTimersByTimeAsync(connectionDeadlineMs);
     expect(hub.sent('ready')).toHaveLength(mostReadyBeacons);
+  });
+
+  it("keep going through the owner's time to answer when the session began without it", async () => {
+    const { hub } = await started(ownerAnswerMs);
+    const most = mostReadyBeacons + ownerAnswerMs / readyBeaconMs;
+    await vi.advanceTimersByTimeAsync(readyBeaconMs * most);
+    expect(hub.sent('ready')).toHaveLength(most);
+    await vi.advanceTimersByTimeAsync(readyBeaconMs * 10);
+    expect(hub.sent('ready')).toHaveLength(most);
   });
 
   it.each<[string, (viewer: Viewer) => Promise<unknown>]>([

@@ -14,6 +14,12 @@ import {
 export const readyBeaconMs = 1_000;
 /** …and at most this many times; the link's own deadline ends a session that never connects. */
 export const mostReadyBeacons = 30;
+/**
+ * How long an owner has to answer a request, as the service waits by default. A session that
+ * starts without the answer (the owner enrolled the account) still waits this long for the owner
+ * to accept it and pick a screen.
+ */
+export const ownerAnswerMs = 120_000;
 
 /** The watching end of a session, as the remote viewer screen drives it. */
 export interface ViewerSession {
@@ -65,7 +71,9 @@ export async function startViewerSession(
     },
   });
 
-  // Stops itself once the offer is in or the link has closed, so nothing else cancels it.
+  // Stops itself once the offer is in or the link has closed, so nothing else cancels it. While
+  // the owner may still be choosing, the viewer keeps saying it is ready for that much longer.
+  const mostBeacons = mostReadyBeacons + Math.ceil((context.ownerAnswerMs ?? 0) / readyBeaconMs);
   let beacons = 0;
   const beaconTimer = setInterval(() => {
     if (pc.remoteDescription !== null || pc.signalingState === 'closed') {
@@ -73,7 +81,7 @@ export async function startViewerSession(
       return;
     }
     beacons += 1;
-    if (beacons > mostReadyBeacons) {
+    if (beacons > mostBeacons) {
       clearInterval(beaconTimer);
       return;
     }

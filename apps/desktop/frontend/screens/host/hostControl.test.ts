@@ -417,6 +417,22 @@ describe('accepting', () => {
     expect(parts.holdStopHotkey).not.toHaveBeenCalled();
   });
 
+  it('shares nothing when a request granted already has ended by the time the screen is picked', async () => {
+    const parts = controller();
+    await flush();
+    parts.offer(request({ status: 'Active', granted: 'ScreenView' }));
+    parts.get.mockResolvedValueOnce(request({ status: 'Ended', endReason: 'connection_failed' }));
+    await parts.control.accept();
+    expect(parts.startHost).not.toHaveBeenCalled();
+    for (const track of parts.tracks) expect(track.stop).toHaveBeenCalled();
+    expect(parts.control.snapshot()).toMatchObject({
+      request: null,
+      active: null,
+      accepting: false,
+      message: endedMessage,
+    });
+  });
+
   it('keeps a request granted already on screen when sharing cannot start, so it may be accepted again', async () => {
     const parts = controller();
     await flush();

@@ -169,6 +169,12 @@ export class HostControl extends ObservedState<HostControlState> {
         ? await sessions.get(api, request.id)
         : await sessions.approve(api, request.id, togglesToList(toggles, request.requested));
       approved = !preApproved;
+      if (record.status !== 'Active') {
+        // It ended while the person chose a screen: there is nobody left to share it with.
+        for (const track of stream.getTracks()) track.stop();
+        this.#hide(request, { accepting: false, message: endedMessage });
+        return;
+      }
       const context: HostSessionContext = {
         api,
         hub,
@@ -206,12 +212,9 @@ export class HostControl extends ObservedState<HostControlState> {
         // declined: it is ended, and the viewer hears of it from the service.
         sessions.end(api, request.id).catch(() => undefined);
       }
-      const shown = this.snapshot().request;
-      this.#update({
-        request: approved && shown?.id === request.id ? null : shown,
-        accepting: false,
-        message: errorText(failure),
-      });
+      const change = { accepting: false, message: errorText(failure) };
+      if (approved) this.#hide(request, change);
+      else this.#update(change);
     }
   }
 
@@ -308,6 +311,12 @@ export class HostControl extends ObservedState<HostControlState> {
     } catch {
       // The next poll, or the hub, brings the request.
     }
+  }
+
+  /** Hides `request` if it is still the one shown, with `change`. */
+  #hide(request: Session, change: Partial<HostControlState>): void {
+    const shown = this.snapshot().request;
+    this.#update({ ...change, request: shown?.id === request.id ? null : shown });
   }
 
   /** Clears the shared session and lets its hotkey go. */
