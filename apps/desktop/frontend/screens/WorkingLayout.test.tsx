@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Device, User } from '../services/records';
 import { SessionHub, type HubConnectionPort } from '../services/sessionHub';
+import type { HostControllerProps } from './host/HostController';
 import type { PageName } from './navigation';
 import { WorkingLayout } from './WorkingLayout';
 
@@ -12,6 +13,15 @@ vi.mock('./PageView', () => ({
       <p>{online ? 'online' : 'offline'}</p>
     </section>
   ),
+}));
+
+// The answer to incoming requests has tests of its own; here it only notes what it was given.
+const hosting = vi.hoisted((): { hub?: unknown } => ({}));
+vi.mock('./host/HostController', () => ({
+  HostController: ({ hub, device }: HostControllerProps) => {
+    hosting.hub = hub;
+    return <p>{`requests for ${device.publicId}`}</p>;
+  },
 }));
 
 afterEach(cleanup);
@@ -48,6 +58,7 @@ function drawLayout() {
     />,
   );
   return {
+    hub,
     close: () => {
       close();
     },
@@ -68,6 +79,12 @@ describe('WorkingLayout', () => {
 
     expect(screen.getByRole('region', { name: 'Address Book' })).toBeDefined();
     expect(screen.getByRole<HTMLInputElement>('textbox', { name: 'Search' }).value).toBe('');
+  });
+
+  it("answers requests for this computer over the shell's hub", () => {
+    const { hub } = drawLayout();
+    expect(screen.getByText('requests for 123456789')).toBeDefined();
+    expect(hosting.hub).toBe(hub);
   });
 
   it('shows the hub going offline at once when its connection closes', () => {

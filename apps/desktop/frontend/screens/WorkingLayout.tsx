@@ -2,7 +2,7 @@ import { useState, useSyncExternalStore } from 'react';
 import type { ShellReady } from '../services/application';
 import { useAppStore } from '../services/useAppStore';
 import { CornerWidget } from './CornerWidget';
-import { HostController } from './HostController';
+import { HostController } from './host/HostController';
 import { NavBar } from './NavBar';
 import type { PageName } from './navigation';
 import { PageView } from './PageView';
@@ -33,7 +33,7 @@ export function WorkingLayout({ ready, planName, signOut }: WorkingLayoutProps) 
         signOut={signOut}
       />
       <main className="app-shell__pages">
-        <HostController />
+        <HostController hub={ready.hub} device={ready.device} />
         {/* A new key builds the page afresh: no page keeps its state across a change. */}
         <PageView key={page} page={page} ready={ready} online={online} go={setPage} />
       </main>
