@@ -15,33 +15,8 @@ import {
   incomingPollMs,
   type HostControlServices,
 } from './hostControl';
+import { everything, incomingRequest, thisComputer } from './fakeHosting';
 import { noToggles } from './permissionToggles';
-
-const thisComputer = '123456789';
-const everything = 'ScreenView, Mouse, Keyboard, FileTransfer, Clipboard, Audio, Recording';
-
-/** A request for this computer, as the service lists it. */
-function request(change: Partial<Session> = {}): Session {
-  return {
-    id: 'r-1',
-    status: 'Pending',
-    endReason: null,
-    requested: everything,
-    granted: 'None',
-    createdAtUtc: '2027-01-03T10:00:00.000Z',
-    startedAtUtc: null,
-    endedAtUtc: null,
-    mustEndAtUtc: null,
-    devicePublicId: thisComputer,
-    viewerUserId: 'u-2',
-    viewerPublicId: '987654321',
-    viewerDeviceName: 'Office PC',
-    displayName: 'Ada Helper',
-    email: 'ada@example.com',
-    isGuest: false,
-    ...change,
-  };
-}
 
 /** The hub as the controller uses it: the test delivers events and goes off and on line. */
 class FakeRequestHub {
@@ -109,12 +84,14 @@ function controller() {
   let shown: Session | undefined;
   const get = vi.fn((path: string): Promise<unknown> => {
     if (path === '/sessions/incoming') return Promise.resolve(incoming);
-    return Promise.resolve(request({ status: 'Active', granted: shown?.granted ?? 'None' }));
+    return Promise.resolve(
+      incomingRequest({ status: 'Active', granted: shown?.granted ?? 'None' }),
+    );
   });
   const post = vi.fn((path: string, body?: unknown): Promise<unknown> => {
     if (path.endsWith('/approve')) {
       const { permissions } = body as { permissions: string };
-      return Promise.resolve(request({ status: 'Active', granted: permissions }));
+      return Promise.resolve(incomingRequest({ status: 'Active', granted: permissions }));
     }
     return Promise.resolve(undefined);
   });
@@ -187,7 +164,10 @@ function controller() {
 type Controller = ReturnType<typeof controller>;
 
 /** A controller sharing its screen after accepting `offered` with the switches it was given. */
-async function hosting(offered = request(), tick: (parts: Controller) => void = () => undefined) {
+async function hosting(
+  offered = incomingRequest(),
+  tick: (parts: Controller) => void = () => undefined,
+) {
   const parts = controller();
   await flush();
   parts.offer(offered);
@@ -217,7 +197,7 @@ describe('offers', () => {
   ])('%s is shown: %s', async (_case, shown, event, change) => {
     const { control, hub, bringToFront, store } = controller();
     await flush();
-    hub.deliver(event as 'sessionRequested', request(change));
+    hub.deliver(event as 'sessionRequested', incomingRequest(change));
     expect(control.snapshot().request?.id === 'r-1').toBe(shown);
     expect(store.snapshot().hosting).toBe(shown);
     expect(bringToFront).toHaveBeenCalledTimes(shown ? 1 : 0);
@@ -226,21 +206,21 @@ describe('offers', () => {
   it('keeps the switches for the shown request, resets them for a new one, and raises the window each time', async () => {
     const { control, offer, bringToFront } = controller();
     await flush();
-    offer(request());
+    offer(incomingRequest());
     control.setToggle('files', true);
-    offer(request({ displayName: 'Ada H.' }));
+    offer(incomingRequest({ displayName: 'Ada H.' }));
     expect(control.snapshot()).toMatchObject({
       toggles: { ...noToggles, files: true },
       request: { displayName: 'Ada H.' },
     });
-    offer(request({ id: 'r-2' }));
+    offer(incomingRequest({ id: 'r-2' }));
     expect(control.snapshot()).toMatchObject({ toggles: noToggles, request: { id: 'r-2' } });
     expect(bringToFront).toHaveBeenCalledTimes(3);
   });
 
   it('are ignored while a session is shared', async () => {
     const { control, offer } = await hosting();
-    offer(request({ id: 'r-2' }));
+    offer(incomingRequest({ id: 'r-2' }));
     expect(control.snapshot().request).toBeNull();
     expect(control.snapshot().active?.id).toBe('r-1');
   });
@@ -254,7 +234,10 @@ describe('the poll of waiting requests', () => {
     const { control, get, waiting } = controller();
     await flush();
     expect(polls(get)).toBe(1);
-    waiting([request({ id: 'other', devicePublicId: '555666777' }), request({ id: 'mine' })]);
+    waiting([
+      incomingRequest({ id: 'other', devicePublicId: '555666777' }),
+      incomingRequest({ id: 'mine' }),
+    ]);
     await vi.advanceTimersByTimeAsync(incomingPollMs);
     expect(polls(get)).toBe(2);
     expect(control.snapshot().request?.id).toBe('mine');
@@ -265,7 +248,7 @@ describe('the poll of waiting requests', () => {
   it('runs again each time the hub is back, and shrugs off a failed read', async () => {
     const { control, get, hub, waiting } = controller();
     await flush();
-    waiting([request()]);
+    waiting([incomingRequest()]);
     get.mockRejectedValueOnce(new Error('offline'));
     hub.setOnline(false);
     hub.setOnline(true);
@@ -283,7 +266,7 @@ describe('the poll of waiting requests', () => {
 describe('accepting', () => {
   it('captures the screen, approves what the switches give, and shares it at the quality in force', async () => {
     const { control, capture, post, startHost, handle, store, holdStopHotkey } = await hosting(
-      request(),
+      incomingRequest(),
       ({ control: asked, store: settings }) => {
         asked.setToggle('files', true);
         asked.setToggle('sound', true);
@@ -322,14 +305,17 @@ describe('accepting', () => {
     ],
     ['an account without a computer ID', { viewerPublicId: '' }, 'Ada Helper (ada@example.com)'],
   ])('names %s by who they are', async (_case, change, who) => {
-    const { control } = await hosting(request(change));
+    const { control } = await hosting(incomingRequest(change));
     expect(control.snapshot().active?.who).toBe(who);
   });
 
   it('asks only for the mouse when control is given to a request that asked for the mouse alone', async () => {
-    const { post } = await hosting(request({ requested: 'ScreenView, Mouse' }), ({ control }) => {
-      control.setToggle('control', true);
-    });
+    const { post } = await hosting(
+      incomingRequest({ requested: 'ScreenView, Mouse' }),
+      ({ control }) => {
+        control.setToggle('control', true);
+      },
+    );
     expect(post.mock.calls).toEqual([
       ['/sessions/r-1/approve', { permissions: 'ScreenView, Mouse' }],
     ]);
@@ -342,7 +328,7 @@ describe('accepting', () => {
     'reads a request granted already %s instead of approving it',
     async (_case, granted, sound) => {
       const { capture, get, post, startHost } = await hosting(
-        request({ status: 'Active', granted }),
+        incomingRequest({ status: 'Active', granted }),
         ({ control }) => {
           // The switches have no say over what the owner enrolled.
           control.setToggle('sound', !sound);
@@ -358,7 +344,7 @@ describe('accepting', () => {
   it('starts once for a second press while the first is under way', async () => {
     const parts = controller();
     await flush();
-    parts.offer(request());
+    parts.offer(incomingRequest());
     const picked = deferred();
     parts.capture.mockImplementationOnce(async () => {
       await picked.promise;
@@ -407,7 +393,7 @@ describe('accepting', () => {
   ])('fails when %s, and says why', async (_case, arrange, message, stillShown, calls) => {
     const parts = controller();
     await flush();
-    parts.offer(request());
+    parts.offer(incomingRequest());
     arrange(parts);
     await parts.control.accept();
     expect(parts.control.snapshot()).toMatchObject({ accepting: false, active: null, message });
@@ -420,8 +406,10 @@ describe('accepting', () => {
   it('shares nothing when a request granted already has ended by the time the screen is picked', async () => {
     const parts = controller();
     await flush();
-    parts.offer(request({ status: 'Active', granted: 'ScreenView' }));
-    parts.get.mockResolvedValueOnce(request({ status: 'Ended', endReason: 'connection_failed' }));
+    parts.offer(incomingRequest({ status: 'Active', granted: 'ScreenView' }));
+    parts.get.mockResolvedValueOnce(
+      incomingRequest({ status: 'Ended', endReason: 'connection_failed' }),
+    );
     await parts.control.accept();
     expect(parts.startHost).not.toHaveBeenCalled();
     for (const track of parts.tracks) expect(track.stop).toHaveBeenCalled();
@@ -436,7 +424,7 @@ describe('accepting', () => {
   it('keeps a request granted already on screen when sharing cannot start, so it may be accepted again', async () => {
     const parts = controller();
     await flush();
-    parts.offer(request({ status: 'Active', granted: 'ScreenView' }));
+    parts.offer(incomingRequest({ status: 'Active', granted: 'ScreenView' }));
     parts.startHost.mockRejectedValueOnce(new Error('The relays cannot be read.'));
     await parts.control.accept();
     expect(parts.control.snapshot().request?.id).toBe('r-1');
@@ -457,7 +445,7 @@ describe('declining', () => {
   ])('%s', async (_case, change, path) => {
     const { control, offer, posted, store } = controller();
     await flush();
-    offer(request(change));
+    offer(incomingRequest(change));
     await control.decline();
     expect(posted()).toEqual([path]);
     expect(control.snapshot().request).toBeNull();
@@ -467,7 +455,7 @@ describe('declining', () => {
   it('says why when the service refuses, with the request already gone', async () => {
     const { control, offer, post } = controller();
     await flush();
-    offer(request());
+    offer(incomingRequest());
     post.mockRejectedValueOnce(new Error('offline'));
     await control.decline();
     expect(control.snapshot()).toMatchObject({ request: null, message: 'offline' });
@@ -478,7 +466,7 @@ describe('the end of a request or a session', () => {
   it('hides the shown request when the service ends it', async () => {
     const { control, offer, hub } = controller();
     await flush();
-    offer(request());
+    offer(incomingRequest());
     hub.deliver('sessionEnded', { id: 'r-2', reason: 'expired' });
     expect(control.snapshot().request?.id).toBe('r-1');
     hub.deliver('sessionEnded', { id: 'r-1', reason: 'expired' });
@@ -542,7 +530,7 @@ describe('blocking', () => {
     const parts = whileHosting ? await hosting() : controller();
     if (!whileHosting) {
       await flush();
-      parts.offer(request());
+      parts.offer(incomingRequest());
     }
     await parts.control.block();
     expect(parts.posted().at(-1)).toBe('/sessions/r-1/block');
@@ -564,7 +552,7 @@ describe('blocking', () => {
 
 describe('changing a permission while sharing', () => {
   it('takes effect here at once and then tells the service, whose refusal leaves it in force', async () => {
-    const { control, handle, put } = await hosting(request(), ({ control: asked }) => {
+    const { control, handle, put } = await hosting(incomingRequest(), ({ control: asked }) => {
       asked.setToggle('control', true);
       asked.setToggle('files', true);
     });
@@ -584,7 +572,7 @@ describe('changing a permission while sharing', () => {
 
   it('may give what was refused at first, as long as it was asked for', async () => {
     const { control, handle } = await hosting(
-      request({ requested: 'ScreenView, Mouse, Clipboard' }),
+      incomingRequest({ requested: 'ScreenView, Mouse, Clipboard' }),
     );
     await control.change('control', true);
     await control.change('files', true);
@@ -609,7 +597,7 @@ describe('the tear-down', () => {
   it('stops a sharing that was still starting', async () => {
     const parts = controller();
     await flush();
-    parts.offer(request());
+    parts.offer(incomingRequest());
     const started = deferred();
     parts.startHost.mockImplementationOnce(async () => {
       await started.promise;
