@@ -485,6 +485,23 @@ describe('the end of a request or a session', () => {
     expect(store.snapshot().hosting).toBe(false);
   });
 
+  it('while the sharing still starts leaves nothing shared and says why', async () => {
+    const parts = controller();
+    await flush();
+    parts.offer(incomingRequest());
+    parts.startHost.mockImplementationOnce((context) => {
+      context.onEnded('ended_by_viewer');
+      return Promise.resolve(parts.handle as unknown as HostSession);
+    });
+    await parts.control.accept();
+    expect(parts.control.snapshot()).toMatchObject({
+      request: null,
+      active: null,
+      message: 'Session ended: ended_by_viewer',
+    });
+    expect(parts.holdStopHotkey).not.toHaveBeenCalled();
+  });
+
   it('that the sharing reports itself is told with its reason', async () => {
     const { control, endByItself, hotkey, posted } = await hosting();
     endByItself('ended_by_viewer');

@@ -191,7 +191,7 @@ export class HostControl extends ObservedState<HostControlState> {
         return;
       }
       if (endedEarly !== undefined) {
-        this.#update({ request: null, accepting: false, message: `Session ended: ${endedEarly}` });
+        this.#hide(request, { accepting: false, message: `Session ended: ${endedEarly}` });
         return;
       }
       hosted = {
