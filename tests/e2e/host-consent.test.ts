@@ -5,6 +5,14 @@ import { saveScreenshot } from './fixtures/artefacts';
 import { fakeCaptureSwitches, openLab, peerConnectionSwitches } from './fixtures/sessionLab';
 import { startServiceAndBrowser } from './fixtures/suite';
 
+/** Saves what the host shows as `name`, in its window and in a narrow one. */
+async function saveWideAndNarrow(page: Page, name: string): Promise<void> {
+  await saveScreenshot(page, name);
+  await page.setViewportSize({ width: 700, height: 760 });
+  await saveScreenshot(page, `${name}-narrow`);
+  await page.setViewportSize({ width: 1100, height: 760 });
+}
+
 const asked = 'ScreenView, Mouse, Keyboard, FileTransfer, Clipboard';
 // A page reacts within a second on loopback; the viewer's link reads the session every 5000 ms,
 // so it hears of an end within this too. These only bound the waits.
@@ -105,7 +113,7 @@ describe('answering a request for this computer in the interface', () => {
     expect(await dialog.getByRole('checkbox').count()).toBe(4);
     expect(await dialog.getByRole('button', { name: 'Accept' }).count()).toBe(1);
     expect(await dialog.getByRole('button', { name: 'Decline' }).count()).toBe(1);
-    await saveScreenshot(host, 'consent-dialog');
+    await saveWideAndNarrow(host, 'consent-dialog');
   });
 
   it('accepts with files only, and shares the screen once the viewer joins', async () => {
@@ -151,7 +159,7 @@ describe('answering a request for this computer in the interface', () => {
       () => (window as unknown as { statsSeen: string[] }).statsSeen,
     );
     expect(seen).toEqual(['connecting', 'rate']);
-    await saveScreenshot(host, 'host-panel');
+    await saveWideAndNarrow(host, 'host-panel');
   });
 
   it('tells the service when the host allows control later', async () => {
