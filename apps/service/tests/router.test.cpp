@@ -80,6 +80,18 @@ TEST(Router, MatchesPatternsAndDecodesParameters) {
   }
 }
 
+TEST(Router, HandsTheClientsAddressToTheHandlerBesideTheParameters) {
+  Router router;
+  router.add_route(verb::get, "/api/v1/sessions/{id}",
+                   [](const Request&, const PathParameters& path) -> Response {
+                     return make_json_response(
+                         status::ok, nlohmann::json(path["id"] + " from " + path.client_address()));
+                   });
+  const auto response = std::get<StringResponse>(
+      router.route(Request{verb::get, "/api/v1/sessions/abc", 11}, "127.0.0.2"));
+  EXPECT_EQ(response.body(), R"("abc from 127.0.0.2")");
+}
+
 TEST(Router, AnswersARefusalAsItsProblemAndHidesOtherFailures) {
   const auto router = naming_router();
   const auto refused = route(router, verb::get, "/api/v1/refusing");

@@ -1,11 +1,24 @@
 #include "cli/arguments.hpp"
 
+#include <boost/asio/ip/address.hpp>
 #include <string>
 
 #include "cli/command_words.hpp"
 #include "cli/flag_table.hpp"
 
 namespace corvane::service::cli {
+namespace {
+
+// An IPv4 address written as IPv6 ("::ffff:127.0.0.1") counts as itself.
+bool is_loopback(const boost::asio::ip::address& address) {
+  if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+    return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, address.to_v6())
+        .is_loopback();
+  }
+  return address.is_loopback();
+}
+
+}  // namespace
 
 Invocation parse_arguments(std::span<const std::string_view> arguments) {
   Invocation invocation;
@@ -41,6 +54,11 @@ Invocation parse_arguments(std::span<const std::string_view> arguments) {
     throw SettingsError(
         "--turn-url needs --turn-secret-file, since browsers refuse a TURN server without "
         "credentials");
+  }
+  if (invocation.settings.api.development && !is_loopback(invocation.settings.listen.address())) {
+    throw SettingsError(
+        "--development opens endpoints without sign-in (the outbox with live reset links among "
+        "them), so it listens only on a loopback address; drop it or choose one with --listen");
   }
   return invocation;
 }

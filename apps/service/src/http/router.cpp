@@ -85,11 +85,12 @@ const Router::Pattern* Router::match(std::string_view path, PathParameters& para
 
 Response Router::route(const Request& request, std::string client_address) const {
   PathParameters parameters;
-  parameters.set_client_address(std::move(client_address));
   const auto* pattern = match(target_path(request.target()), parameters);
   if (pattern == nullptr) {
     return make_problem_response(beast::http::status::not_found, "No such API resource");
   }
+  // Set after the match, which replaces the parameters whole.
+  parameters.set_client_address(std::move(client_address));
   const auto route = std::ranges::find(pattern->routes, request.method(), &Route::method);
   if (route == pattern->routes.end()) {
     std::string allowed_methods;

@@ -35,10 +35,11 @@ class SessionsTest : public ::testing::Test {
 
   test_support::ClientResponse ask(const Party& viewer, std::string_view public_id,
                                    std::string_view permissions = "ScreenView, Mouse",
-                                   json extra = json::object()) {
+                                   json extra = json::object(),
+                                   const boost::asio::ip::address& from = {}) {
     extra["devicePublicId"] = public_id;
     extra["permissions"] = permissions;
-    return service_.call(verb::post, "/api/v1/sessions", extra, viewer.user.access_token);
+    return service_.call(verb::post, "/api/v1/sessions", extra, viewer.user.access_token, from);
   }
   std::string request_session(const Party& viewer, const Party& host) {
     const auto response = ask(viewer, host.public_id);
@@ -466,14 +467,24 @@ TEST_F(SessionsTest, TryingUnknownIdsIsLimited) {
 }
 
 TEST_F(SessionsTest, UnknownIdsAreCountedPerAddressToo) {
-  // Three viewers on one address use up its thirty tries; a fourth is refused at once.
+  // Three viewers on one address use up its thirty tries; a fourth there is refused at once,
+  // while everyone on other addresses goes on asking.
+  const auto crowded = boost::asio::ip::make_address("127.0.0.2");
   for (int viewer = 0; viewer < 3; ++viewer) {
     const Party guest{service_.guest(), "", ""};
     for (int attempt = 0; attempt < 10; ++attempt) {
-      expect_problem(ask(guest, "100000000"), status::not_found);
+      expect_problem(ask(guest, "100000000", "ScreenView", json::object(), crowded),
+                     status::not_found);
     }
   }
-  expect_problem(ask(Party{service_.guest(), "", ""}, host_.public_id), status::too_many_requests);
+  const Party newcomer{service_.guest(), "", ""};
+  expect_problem(ask(newcomer, host_.public_id, "ScreenView", json::object(), crowded),
+                 status::too_many_requests);
+  EXPECT_EQ(ask(newcomer, host_.public_id, "ScreenView", json::object(),
+                boost::asio::ip::make_address("127.0.0.3"))
+                .result(),
+            status::created);
+  EXPECT_EQ(ask(viewer_, host_.public_id).result(), status::created);
 }
 
 }  // namespace

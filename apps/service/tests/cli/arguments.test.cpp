@@ -66,7 +66,19 @@ INSTANTIATE_TEST_SUITE_P(
                       "127.0.0.1",
                       65535,
                       3},
-        GoodArguments{"Help", {"--help"}, Command::show_help, "127.0.0.1", 5080, 2}),
+        GoodArguments{"Help", {"--help"}, Command::show_help, "127.0.0.1", 5080, 2},
+        GoodArguments{"DevelopmentOnLoopback",
+                      {"--development", "--listen", "127.0.0.2:0"},
+                      Command::serve,
+                      "127.0.0.2",
+                      0,
+                      2},
+        GoodArguments{"DevelopmentOnIpv6Loopback",
+                      {"--listen", "[::1]:0", "--development"},
+                      Command::serve,
+                      "::1",
+                      0,
+                      2}),
     [](const auto& info) { return info.param.name; });
 
 struct BadArguments {
@@ -169,7 +181,16 @@ INSTANTIATE_TEST_SUITE_P(
             {"advertise", "Title", "Body", "5", "https://a.example", "https://b.example", "extra"},
             "advertise takes TITLE BODY SECONDS [LINK-URL [IMAGE-URL]]"},
         BadArguments{"ReplyWithoutText", {"reply", "42"}, "reply takes TICKET-ID TEXT"},
-        BadArguments{"OperatorCommandWithUnknownFlag", {"tickets", "--bogus"}, "--bogus"}),
+        BadArguments{"OperatorCommandWithUnknownFlag", {"tickets", "--bogus"}, "--bogus"},
+        BadArguments{"DevelopmentOnEveryAddress",
+                     {"--development", "--listen", "0.0.0.0:5080"},
+                     "--development"},
+        BadArguments{"DevelopmentOnEveryIpv6Address",
+                     {"--listen", "[::]:5080", "--development"},
+                     "--development"},
+        BadArguments{"DevelopmentOnAMappedOutsideAddress",
+                     {"--development", "--listen", "[::ffff:192.0.2.1]:5080"},
+                     "--development"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ServiceFlags, AreReadIntoTheSettings) {

@@ -7,7 +7,11 @@
 
 namespace corvane::service::test_support {
 
-Client::Client(const boost::asio::ip::tcp::endpoint& endpoint) : stream_(io_context_) {
+Client::Client(const boost::asio::ip::tcp::endpoint& endpoint, const boost::asio::ip::address& from)
+    : stream_(io_context_) {
+  auto& socket = stream_.socket();
+  socket.open(endpoint.protocol());
+  socket.bind({from, 0});
   stream_.connect(endpoint);
 }
 

@@ -22,7 +22,10 @@ using Header = std::pair<beast::http::field, std::string>;
 // One connection to the server under test; calls block until the server answers.
 class Client {
  public:
-  explicit Client(const boost::asio::ip::tcp::endpoint& endpoint);
+  // Connects from `from`, one of the loopback addresses, so that a test can stand for several
+  // clients; by default the system chooses.
+  explicit Client(const boost::asio::ip::tcp::endpoint& endpoint,
+                  const boost::asio::ip::address& from = {});
 
   ClientResponse request(beast::http::verb method, std::string_view target,
                          std::optional<std::string> body = std::nullopt,

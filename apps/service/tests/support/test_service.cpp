@@ -36,12 +36,13 @@ TestService::TestService(const std::function<void(Settings&)>& adjust)
 }
 
 ClientResponse TestService::call(verb method, std::string_view target,
-                                 std::optional<nlohmann::json> body, std::string_view token) {
+                                 std::optional<nlohmann::json> body, std::string_view token,
+                                 const boost::asio::ip::address& from) {
   std::vector<Header> headers;
   if (!token.empty()) {
     headers.emplace_back(beast::http::field::authorization, "Bearer " + std::string(token));
   }
-  return Client{server_->local_endpoint()}.request(
+  return Client{server_->local_endpoint(), from}.request(
       method, target, body ? std::optional(body->dump()) : std::nullopt, headers);
 }
 

@@ -47,10 +47,11 @@ class TestService {
   ManualClock& clock() { return clock_; }
   const Settings& settings() const { return settings_; }
 
-  // One request on a new connection; `body` is sent as JSON, `token` as the bearer token.
+  // One request on a new connection; `body` is sent as JSON, `token` as the bearer token, and
+  // the connection comes from `from` (a loopback address) when given.
   ClientResponse call(beast::http::verb method, std::string_view target,
                       std::optional<nlohmann::json> body = std::nullopt,
-                      std::string_view token = {});
+                      std::string_view token = {}, const boost::asio::ip::address& from = {});
 
   SignedIn guest();
   // Registers, follows the verification link and signs in.
