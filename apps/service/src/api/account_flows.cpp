@@ -55,7 +55,8 @@ Registration read_registration(const RequestBody& body) {
   }
   auto password = body.text("password");
   check_new_password(password);
-  auto display_name = boost::algorithm::trim_copy(body.text("displayName"));
+  auto display_name =
+      boost::algorithm::trim_copy(body.typed_text("displayName", domain::TextLines::one));
   const auto name_length = domain::character_count(display_name).value_or(0);
   if (name_length == 0 || name_length > longest_display_name) {
     refuse("Enter your name (at most 80 characters).");

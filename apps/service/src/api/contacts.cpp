@@ -33,7 +33,8 @@ http::Response add(const ApiContext& context, const http::Request& request,
                    const http::PathParameters&) {
   const auto claims = authenticate(context, request);
   const RequestBody body(request);
-  const auto name = boost::algorithm::trim_copy(body.limited_text("name", longest_contact_name));
+  const auto name = boost::algorithm::trim_copy(
+      body.limited_text("name", longest_contact_name, domain::TextLines::one));
   const auto device_public_id = body.text("devicePublicId");
   if (!domain::is_public_id(device_public_id)) {
     throw http::Refusal(status::bad_request,

@@ -64,7 +64,7 @@ http::Response add(const ApiContext& context, const http::Request& request,
                    const http::PathParameters&) {
   const auto claims = authenticate(context, request);
   const RequestBody body(request);
-  const auto name = boost::algorithm::trim_copy(body.text("name"));
+  const auto name = boost::algorithm::trim_copy(body.typed_text("name", domain::TextLines::one));
   const auto name_length = domain::character_count(name).value_or(0);
   if (name_length == 0 || name_length > longest_device_name) {
     throw http::Refusal(status::bad_request, "Name the device (at most 80 characters).");

@@ -58,8 +58,8 @@ http::Response leave_notification(const ApiContext& context, const http::Request
   if (!email && !user_id) {
     throw http::Refusal(status::bad_request, "Name the user by 'email' or 'userId'.");
   }
-  const auto title = body.limited_text("title", longest_title);
-  const auto text = body.limited_text("body", longest_body);
+  const auto title = body.limited_text("title", longest_title, domain::TextLines::one);
+  const auto text = body.limited_text("body", longest_body, domain::TextLines::several);
   const auto notification = context.store.write([&](store::Connection& connection) {
     const auto user =
         email ? store::users::find_by_email(connection, domain::normalized_email(*email))

@@ -3,7 +3,6 @@
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/algorithm/string/trim.hpp>
 
-#include "domain/account_rules.hpp"
 #include "http/problem.hpp"
 
 namespace corvane::service::api {
@@ -65,9 +64,19 @@ std::optional<std::int64_t> RequestBody::whole_number(std::string_view field) co
   return found->get<std::int64_t>();
 }
 
-std::string RequestBody::limited_text(std::string_view field, std::size_t longest) const {
+std::string RequestBody::typed_text(std::string_view field, domain::TextLines lines) const {
   auto value = text(field);
-  if (!domain::is_short_text(value, longest)) {
+  if (!domain::is_typed_text(value, lines)) {
+    refuse("The field '" + std::string(field) + "' must be " +
+           std::string(domain::typed_text_rule(lines)) + ".");
+  }
+  return value;
+}
+
+std::string RequestBody::limited_text(std::string_view field, std::size_t longest,
+                                      domain::TextLines lines) const {
+  auto value = typed_text(field, lines);
+  if (!domain::is_short_text(value, longest, lines)) {
     refuse("The field '" + std::string(field) + "' must be a text of 1 to " +
            std::to_string(longest) + " characters.");
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "domain/account_rules.hpp"
 #include "http/message.hpp"
 
 namespace corvane::service::api {
@@ -26,8 +27,12 @@ class RequestBody {
   std::optional<std::string> optional_text(std::string_view field) const;
   // A field that holds a whole number; nothing when it is absent or anything else.
   std::optional<std::int64_t> whole_number(std::string_view field) const;
-  // A required text that is not blank and holds at most `longest` characters; answered as sent.
-  std::string limited_text(std::string_view field, std::size_t longest) const;
+  // A required text that people type, which holds no control characters (but line breaks and
+  // tabs when it may have several lines); answered as sent.
+  std::string typed_text(std::string_view field, domain::TextLines lines) const;
+  // A typed text that is not blank and holds at most `longest` characters; answered as sent.
+  std::string limited_text(std::string_view field, std::size_t longest,
+                           domain::TextLines lines) const;
 
  private:
   nlohmann::json record_;

@@ -25,6 +25,7 @@ namespace {
 using boost::beast::http::status;
 using boost::beast::http::verb;
 using domain::SupportSide;
+using domain::TextLines;
 
 constexpr std::array ticket_types{"bug", "improvement", "question"};
 constexpr std::size_t longest_subject = 150;
@@ -99,8 +100,8 @@ http::Response create(const ApiContext& context, const http::Request& request,
                       const http::PathParameters&) {
   const auto claims = authenticate(context, request);
   const RequestBody body(request);
-  const auto subject = body.limited_text("subject", longest_subject);
-  const auto message = body.limited_text("message", longest_text);
+  const auto subject = body.limited_text("subject", longest_subject, TextLines::one);
+  const auto message = body.limited_text("message", longest_text, TextLines::several);
   const auto type = body.text("type");
   if (std::ranges::find(ticket_types, type) == ticket_types.end()) {
     throw http::Refusal(status::bad_request,
@@ -153,7 +154,7 @@ http::Response add_message(const ApiContext& context, const http::Request& reque
                            const http::PathParameters& path) {
   const auto claims = authenticate(context, request);
   const RequestBody body(request);
-  const auto text = body.limited_text("body", longest_text);
+  const auto text = body.limited_text("body", longest_text, TextLines::several);
   context.store.write([&](store::Connection& connection) {
     const auto user = signed_in_user(claims, connection);
     auto [ticket, side] = ticket_for(connection, path["id"], user);
@@ -193,7 +194,7 @@ http::Response report_abuse(const ApiContext& context, const http::Request& requ
                             const http::PathParameters&) {
   const auto claims = authenticate(context, request);
   const RequestBody body(request);
-  const auto description = body.limited_text("description", longest_text);
+  const auto description = body.limited_text("description", longest_text, TextLines::one);
   context.store.write([&](store::Connection& connection) {
     const auto user = signed_in_user(claims, connection);
     store::support::insert_abuse_report(connection, domain::new_identifier(), user.id, description,
@@ -208,9 +209,10 @@ http::Response reply_as_staff(const ApiContext& context, const http::Request& re
                               const http::PathParameters& path) {
   const auto claims = authenticate(context, request);
   const RequestBody body(request);
-  const auto text = body.limited_text("body", longest_text);
-  auto author = body.optional_text("author") ? body.limited_text("author", longest_author)
-                                             : std::string(domain::support_team);
+  const auto text = body.limited_text("body", longest_text, TextLines::several);
+  auto author = body.optional_text("author")
+                    ? body.limited_text("author", longest_author, TextLines::one)
+                    : std::string(domain::support_team);
   const auto message = context.store.write([&](store::Connection& connection) {
     auto ticket = ticket_for(connection, path["id"], signed_in_user(claims, connection)).first;
     return domain::add_support_message(connection, ticket, SupportSide::staff, std::move(author),

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "cli/command_refusal.hpp"
+#include "domain/account_rules.hpp"
 #include "domain/clock.hpp"
 #include "domain/support_conversation.hpp"
-#include "domain/account_rules.hpp"
 #include "store/support.hpp"
 #include "store/users.hpp"
 
@@ -75,7 +75,11 @@ void show(store::Store& store, const std::string& id, std::ostream& out) {
 }
 
 void reply(store::Store& store, const std::string& id, const std::string& text, std::ostream& out) {
-  if (!domain::is_short_text(text, domain::longest_support_text)) {
+  if (!domain::is_typed_text(text, domain::TextLines::several)) {
+    throw CommandRefusal("TEXT: a reply must be " +
+                         std::string(domain::typed_text_rule(domain::TextLines::several)));
+  }
+  if (!domain::is_short_text(text, domain::longest_support_text, domain::TextLines::several)) {
     throw CommandRefusal("TEXT: a reply holds 1 to " +
                          std::to_string(domain::longest_support_text) + " characters");
   }

@@ -88,23 +88,11 @@ constexpr std::array<Utf8Form, 9> utf8_forms = {{
     {0xF4, 0xF4, 4, 0x80, 0x8F},
 }};
 
-// The length of the well-formed sequence that `text` starts with, or 0 when it starts with none.
-std::size_t sequence_length(std::string_view text) {
-  const auto byte = [text](std::size_t index) { return static_cast<unsigned char>(text[index]); };
-  const auto form = std::ranges::find_if(utf8_forms, [lead = byte(0)](const Utf8Form& candidate) {
-    return lead >= candidate.first_lead && lead <= candidate.last_lead;
-  });
-  if (form == utf8_forms.end() || text.size() < form->length) {
-    return 0;
-  }
-  for (std::size_t index = 1; index < form->length; ++index) {
-    const auto low = index == 1 ? form->second_low : 0x80;
-    const auto high = index == 1 ? form->second_high : 0xBF;
-    if (byte(index) < low || byte(index) > high) {
-      return 0;
-    }
-  }
-  return form->length;
+// The bits of the lead byte that belong to the code point, by the length of the sequence.
+constexpr std::array<unsigned char, 5> lead_bits = {0, 0x7F, 0x1F, 0x0F, 0x07};
+
+bool is_layout_character(char32_t code_point) {
+  return code_point == '\n' || code_point == '\r' || code_point == '\t';
 }
 
 }  // namespace
@@ -142,24 +130,68 @@ bool is_country_code(std::string_view text) {
   return std::ranges::binary_search(country_codes, text);
 }
 
+std::optional<Utf8Character> first_character(std::string_view utf8) {
+  if (utf8.empty()) {
+    return std::nullopt;
+  }
+  const auto byte = [utf8](std::size_t index) { return static_cast<unsigned char>(utf8[index]); };
+  const auto form = std::ranges::find_if(utf8_forms, [lead = byte(0)](const Utf8Form& candidate) {
+    return lead >= candidate.first_lead && lead <= candidate.last_lead;
+  });
+  if (form == utf8_forms.end() || utf8.size() < form->length) {
+    return std::nullopt;
+  }
+  char32_t code_point = byte(0) & lead_bits[form->length];
+  for (std::size_t index = 1; index < form->length; ++index) {
+    const auto low = index == 1 ? form->second_low : 0x80;
+    const auto high = index == 1 ? form->second_high : 0xBF;
+    if (byte(index) < low || byte(index) > high) {
+      return std::nullopt;
+    }
+    code_point = (code_point << 6) | (byte(index) & 0x3F);
+  }
+  return Utf8Character{.code_point = code_point, .length = form->length};
+}
+
 std::optional<std::size_t> character_count(std::string_view utf8) {
   std::size_t count = 0;
   while (!utf8.empty()) {
-    const auto length = sequence_length(utf8);
-    if (length == 0) {
+    const auto character = first_character(utf8);
+    if (!character) {
       return std::nullopt;
     }
-    utf8.remove_prefix(length);
+    utf8.remove_prefix(character->length);
     ++count;
   }
   return count;
 }
 
-bool is_short_text(std::string_view text, std::size_t longest) {
-  const auto length = character_count(text);
-  return length && *length <= longest && std::ranges::any_of(text, [](char c) {
-           return std::isspace(static_cast<unsigned char>(c)) == 0;
-         });
+bool is_control_character(char32_t code_point) {
+  return code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F);
+}
+
+bool is_typed_text(std::string_view text, TextLines lines) {
+  while (!text.empty()) {
+    const auto character = first_character(text);
+    if (!character || (is_control_character(character->code_point) &&
+                       (lines == TextLines::one || !is_layout_character(character->code_point)))) {
+      return false;
+    }
+    text.remove_prefix(character->length);
+  }
+  return true;
+}
+
+std::string_view typed_text_rule(TextLines lines) {
+  return lines == TextLines::one
+             ? "one line of text, without control characters"
+             : "a text without control characters other than line breaks and tabs";
+}
+
+bool is_short_text(std::string_view text, std::size_t longest, TextLines lines) {
+  return is_typed_text(text, lines) && *character_count(text) <= longest &&
+         std::ranges::any_of(
+             text, [](char c) { return std::isspace(static_cast<unsigned char>(c)) == 0; });
 }
 
 std::string guest_display_name() { return "Guest " + security::random_digits(guest_number_digits); }

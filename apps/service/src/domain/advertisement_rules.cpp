@@ -1,10 +1,12 @@
 #include "domain/advertisement_rules.hpp"
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <utility>
 
-#include "domain/tokens.hpp"
 #include "domain/account_rules.hpp"
+#include "domain/tokens.hpp"
 
 namespace corvane::service::domain {
 namespace {
@@ -29,10 +31,19 @@ std::optional<std::string> address(std::optional<std::string> given) {
 std::expected<store::AdvertisementRow, std::string> add_advertisement(store::Store& store,
                                                                       AdvertisementDraft draft,
                                                                       TimePoint now) {
-  if (!domain::is_short_text(draft.title, longest_title)) {
+  for (const auto& [what, text] :
+       {std::pair{"The title", draft.title}, std::pair{"The body", draft.body},
+        std::pair{"The link address", draft.link_url.value_or("")},
+        std::pair{"The image address", draft.image_url.value_or("")}}) {
+    if (!is_typed_text(text, TextLines::one)) {
+      return std::unexpected(std::string(what) + " must be " +
+                             std::string(typed_text_rule(TextLines::one)) + ".");
+    }
+  }
+  if (!is_short_text(draft.title, longest_title, TextLines::one)) {
     return std::unexpected("The title must be 1 to 80 characters long and not blank.");
   }
-  if (!domain::is_short_text(draft.body, longest_body)) {
+  if (!is_short_text(draft.body, longest_body, TextLines::one)) {
     return std::unexpected("The body must be 1 to 300 characters long and not blank.");
   }
   if (!draft.seconds || *draft.seconds < 1 || *draft.seconds > longest_break_seconds) {

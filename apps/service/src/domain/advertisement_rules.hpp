@@ -24,7 +24,8 @@ struct AdvertisementDraft {
 
 // Stores the draft under a new ID, or answers why it is refused and changes nothing: the title
 // holds 1 to 80 characters, the body 1 to 300 (neither blank), the break lasts 1 to 120 seconds,
-// and each address at most 2000 characters. The addresses are kept exactly as given.
+// and each address at most 2000 characters, each of them one line without control characters.
+// The addresses are kept exactly as given.
 std::expected<store::AdvertisementRow, std::string> add_advertisement(store::Store& store,
                                                                       AdvertisementDraft draft,
                                                                       TimePoint now);

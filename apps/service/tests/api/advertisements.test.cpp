@@ -274,6 +274,14 @@ TEST_F(AdvertisementsTest, TheCommandAndTheEndpointShareTheirRules) {
        "The link address must be at most 2000 characters long."},
       {draft({{"imageUrl", std::string(2001, 'i')}}),
        "The image address must be at most 2000 characters long."},
+      {draft({{"title", "Teams\x1b[2J"}}),
+       "The title must be one line of text, without control characters."},
+      {draft({{"body", "Help every desk.\nForged"}}),
+       "The body must be one line of text, without control characters."},
+      {draft({{"linkUrl", "https://example.com/\x07"}}),
+       "The link address must be one line of text, without control characters."},
+      {draft({{"imageUrl", "https://example.com/\xC2\x9B"}}),
+       "The image address must be one line of text, without control characters."},
   };
   for (const auto& [fields, refusal] : refused) {
     SCOPED_TRACE(fields.dump());

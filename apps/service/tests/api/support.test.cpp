@@ -432,6 +432,9 @@ TEST_F(SupportTest, TheOperatorListsReadsAndAnswersConversations) {
            {{"reply", "no-such-ticket", "Hello"}, "there is no support ticket 'no-such-ticket'"},
            {{"close-ticket", "no-such-ticket"}, "there is no support ticket 'no-such-ticket'"},
            {{"reply", id, "  "}, "TEXT: a reply holds 1 to 4000 characters"},
+           {{"reply", id, "Done\x1b[2J"},
+            "TEXT: a reply must be a text without control characters other than line breaks and "
+            "tabs"},
            {{"staff", "nobody@example.org"},
             "no account has the e-mail address 'nobody@example.org'"},
            {{"unstaff", "nobody@example.org"},

@@ -148,8 +148,71 @@ TEST(AccountRules, AShortTextIsWellFormedNotBlankAndWithinItsLength) {
       {"abc", true}, {" a ", true},  {"ééé", true},   {"éééé", false},
       {"", false},   {"   ", false}, {"\t\n", false}, {"ab\xC3", false},
   };
-  for (const auto& [text, accepted] : cases) {
-    EXPECT_EQ(is_short_text(text, 3), accepted) << text;
+  for (const auto lines : {TextLines::one, TextLines::several}) {
+    for (const auto& [text, accepted] : cases) {
+      EXPECT_EQ(is_short_text(text, 3, lines), accepted) << text;
+    }
+  }
+}
+
+TEST(AccountRules, ReadsTheFirstCharacterOfUtf8) {
+  struct Read {
+    std::string_view text;
+    char32_t code_point;
+    std::size_t length;
+  };
+  for (const auto& [text, code_point, length] : {
+           Read{"Ab", U'A', 1},
+           Read{"é!", U'é', 2},
+           Read{"\xC2\x9B", 0x9B, 2},
+           Read{"李", U'李', 3},
+           Read{"😀", U'😀', 4},
+           Read{"\xF4\x8F\xBF\xBF", 0x10FFFF, 4},
+       }) {
+    const auto character = first_character(text);
+    ASSERT_TRUE(character) << text;
+    EXPECT_EQ(character->code_point, code_point) << text;
+    EXPECT_EQ(character->length, length) << text;
+  }
+  for (const std::string_view text : {"", "\x80", "\xC3", "\xED\xA0\x80"}) {
+    EXPECT_EQ(first_character(text), std::nullopt) << text;
+  }
+}
+
+// The UTF-8 of a code point below U+00A0.
+std::string utf8_of(char32_t code_point) {
+  return code_point < 0x80 ? std::string(1, static_cast<char>(code_point))
+                           : std::string{static_cast<char>(0xC2), static_cast<char>(code_point)};
+}
+
+TEST(AccountRules, ATypedTextHoldsNoControlCharacterButTheLayoutOfSeveralLines) {
+  std::vector<char32_t> controls;
+  for (char32_t code_point = 0; code_point <= 0x9F; ++code_point) {
+    if (code_point < 0x20 || code_point >= 0x7F) {
+      controls.push_back(code_point);
+    }
+  }
+  ASSERT_EQ(controls.size(), 65U) << "32 C0 controls, DEL and 32 C1 controls";
+  for (const auto code_point : controls) {
+    const auto text = "a" + utf8_of(code_point) + "b";
+    const bool layout = code_point == '\n' || code_point == '\r' || code_point == '\t';
+    EXPECT_TRUE(is_control_character(code_point)) << static_cast<unsigned>(code_point);
+    EXPECT_FALSE(is_typed_text(text, TextLines::one)) << static_cast<unsigned>(code_point);
+    EXPECT_EQ(is_typed_text(text, TextLines::several), layout) << static_cast<unsigned>(code_point);
+  }
+  // Printable characters on either side of the controls, and the texts people type.
+  for (const std::string_view text : {" ", "~", "\xC2\xA0", "José", "Zoë", "李", "😀",
+                                      "\xEF\xBF\xBD", "Ærøskøbing, Δ, Ж, ע, ب", ""}) {
+    EXPECT_TRUE(is_typed_text(text, TextLines::one)) << text;
+    EXPECT_TRUE(is_typed_text(text, TextLines::several)) << text;
+  }
+  for (const auto code_point : {U' ', U'~', char32_t{0xA0}, U'李'}) {
+    EXPECT_FALSE(is_control_character(code_point)) << static_cast<unsigned>(code_point);
+  }
+  // A stray byte of the C1 range is no character at all.
+  for (const std::string_view text : {"\x9B", "a\xC3", "\xC0\x9B"}) {
+    EXPECT_FALSE(is_typed_text(text, TextLines::one)) << text;
+    EXPECT_FALSE(is_typed_text(text, TextLines::several)) << text;
   }
 }
 
