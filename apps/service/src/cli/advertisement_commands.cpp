@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "cli/command_refusal.hpp"
+#include "cli/terminal_text.hpp"
 #include "domain/advertisement_rules.hpp"
 #include "store/advertisements.hpp"
 
@@ -48,8 +49,9 @@ void list(store::Store& store, std::ostream& out) {
     out << "No advertisements.\n";
   }
   for (const auto& advertisement : advertisements) {
-    out << advertisement.id << "  " << advertisement.seconds << " s  " << advertisement.title
-        << "  " << advertisement.link_url.value_or("(no link)") << '\n';
+    out << shown_line(advertisement.id) << "  " << advertisement.seconds << " s  "
+        << shown_line(advertisement.title) << "  "
+        << (advertisement.link_url ? shown_line(*advertisement.link_url) : "(no link)") << '\n';
   }
 }
 

@@ -1,9 +1,10 @@
 #include "cli/enrolment_commands.hpp"
 
 #include "cli/command_refusal.hpp"
+#include "cli/terminal_text.hpp"
+#include "domain/account_rules.hpp"
 #include "domain/clock.hpp"
 #include "domain/permissions.hpp"
-#include "domain/account_rules.hpp"
 #include "store/devices.hpp"
 #include "store/enrolments.hpp"
 #include "store/store.hpp"
@@ -66,8 +67,8 @@ void list(store::Store& store, std::ostream& out) {
     out << "No enrolments.\n";
   }
   for (const auto& enrolment : enrolments) {
-    out << enrolment.device_public_id << "  " << enrolment.viewer_email << "  "
-        << enrolment.permissions << '\n';
+    out << shown_line(enrolment.device_public_id) << "  " << shown_line(enrolment.viewer_email)
+        << "  " << shown_line(enrolment.permissions) << '\n';
   }
 }
 

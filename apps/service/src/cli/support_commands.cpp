@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cli/command_refusal.hpp"
+#include "cli/terminal_text.hpp"
 #include "domain/account_rules.hpp"
 #include "domain/clock.hpp"
 #include "domain/support_conversation.hpp"
@@ -31,8 +32,8 @@ store::SupportTicketRow ticket_of(store::Connection& connection, const std::stri
   return std::move(*ticket);
 }
 
-std::string_view user_of(const store::SupportTicketRow& ticket) {
-  return ticket.user_email ? std::string_view(*ticket.user_email) : "guest";
+std::string user_of(const store::SupportTicketRow& ticket) {
+  return ticket.user_email ? shown_line(*ticket.user_email) : "guest";
 }
 
 void set_staff(store::Store& store, const std::string& email, bool is_staff, std::ostream& out) {
@@ -49,8 +50,9 @@ void list(store::Store& store, std::ostream& out) {
     out << "No support conversations.\n";
   }
   for (const auto& ticket : tickets) {
-    out << ticket.id << "  " << ticket.status << "  " << (ticket.staff_unread ? "unread" : "read")
-        << "  " << user_of(ticket) << "  " << ticket.subject << '\n';
+    out << shown_line(ticket.id) << "  " << shown_line(ticket.status) << "  "
+        << (ticket.staff_unread ? "unread" : "read") << "  " << user_of(ticket) << "  "
+        << shown_line(ticket.subject) << '\n';
   }
 }
 
@@ -61,15 +63,16 @@ void show(store::Store& store, const std::string& id, std::ostream& out) {
     domain::mark_support_read(connection, read, SupportSide::staff);
     return std::pair(read, store::support::messages_of(connection, read.id));
   });
-  out << ticket.subject << '\n'
-      << ticket.type << ", " << ticket.status << ", from " << user_of(ticket) << '\n';
+  out << shown_line(ticket.subject) << '\n'
+      << shown_line(ticket.type) << ", " << shown_line(ticket.status) << ", from "
+      << user_of(ticket) << '\n';
   for (const auto& message : messages) {
     out << '\n'
-        << message.author << (message.from_staff ? " (staff)" : "") << ", "
+        << shown_line(message.author) << (message.from_staff ? " (staff)" : "") << ", "
         << domain::utc_text(domain::from_unix_milliseconds(message.created_at)) << '\n'
-        << message.body << '\n';
+        << shown_lines(message.body) << '\n';
     if (message.attachment_id) {
-      out << "Attachment: " << *message.attachment_id << '\n';
+      out << "Attachment: " << shown_line(*message.attachment_id) << '\n';
     }
   }
 }
@@ -110,8 +113,8 @@ void list_abuse_reports(store::Store& store, std::ostream& out) {
   for (const auto& report : reports) {
     out << '\n'
         << domain::utc_text(domain::from_unix_milliseconds(report.created_at)) << ", from "
-        << report.reporter_email.value_or("a guest") << '\n'
-        << report.description << '\n';
+        << (report.reporter_email ? shown_line(*report.reporter_email) : "a guest") << '\n'
+        << shown_line(report.description) << '\n';
   }
 }
 
