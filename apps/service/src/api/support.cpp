@@ -194,7 +194,7 @@ http::Response report_abuse(const ApiContext& context, const http::Request& requ
                             const http::PathParameters&) {
   const auto claims = authenticate(context, request);
   const RequestBody body(request);
-  const auto description = body.limited_text("description", longest_text, TextLines::one);
+  const auto description = body.limited_text("description", longest_text, TextLines::several);
   context.store.write([&](store::Connection& connection) {
     const auto user = signed_in_user(claims, connection);
     store::support::insert_abuse_report(connection, domain::new_identifier(), user.id, description,

@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypedField{"FollowUpMessage", verb::post, "/api/v1/support/tickets/{ticket}/messages",
                    Caller::account, json::object(), "body", Lines::several, "'body'"},
         TypedField{"AbuseReport", verb::post, "/api/v1/support/abuse-reports", Caller::guest,
-                   json::object(), "description", Lines::one, "'description'"},
+                   json::object(), "description", Lines::several, "'description'"},
         TypedField{"StaffReply", verb::post, "/api/v1/dev/support/tickets/{ticket}/replies",
                    Caller::account, json::object(), "body", Lines::several, "'body'"},
         TypedField{"StaffReplyAuthor", verb::post, "/api/v1/dev/support/tickets/{ticket}/replies",
