@@ -257,7 +257,7 @@ http::Response reset_password(const ApiContext& context, const http::Request& re
     // The link arrived at the address, which proves it as well as a verification link would.
     user->email_verified = true;
     store::users::update(connection, *user);
-    store::refresh_tokens::delete_of_user(connection, user->id);
+    context.tokens.end_sign_ins(connection, user->id);
     return true;
   });
   if (!reset) {

@@ -10,7 +10,6 @@
 #include "http/json_response.hpp"
 #include "http/problem.hpp"
 #include "security/totp.hpp"
-#include "store/refresh_tokens.hpp"
 #include "web/byte_encodings.hpp"
 
 namespace corvane::service::api {
@@ -83,7 +82,7 @@ http::Response change_password(const ApiContext& context, const http::Request& r
     auto current = signed_in_user(claims, connection);
     current.password_hash = std::move(password_hash);
     store::users::update(connection, current);
-    store::refresh_tokens::delete_other_families(connection, current.id, claims.family);
+    context.tokens.end_other_sign_ins(connection, current.id, claims.family);
   });
   return http::make_no_content_response();
 }

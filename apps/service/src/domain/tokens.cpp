@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "security/digest.hpp"
-#include "web/byte_encodings.hpp"
 #include "security/random.hpp"
 #include "store/refresh_tokens.hpp"
+#include "web/byte_encodings.hpp"
 
 namespace corvane::service::domain {
 std::string new_identifier() { return web::base64url_encode(security::random_bytes(16)); }
@@ -17,11 +17,13 @@ std::string token_digest(std::string_view token) {
 }
 
 TokenIssuer::TokenIssuer(std::string signing_key, const Clock& clock,
-                         std::chrono::seconds access_lifetime, std::chrono::days refresh_lifetime)
+                         std::chrono::seconds access_lifetime, std::chrono::days refresh_lifetime,
+                         EventSink& connections)
     : signing_key_(std::move(signing_key)),
       clock_(clock),
       access_lifetime_(access_lifetime),
-      refresh_lifetime_(refresh_lifetime) {}
+      refresh_lifetime_(refresh_lifetime),
+      connections_(connections) {}
 
 TokenPair TokenIssuer::sign_in(store::Connection& connection, const store::UserRow& user) const {
   return issue(connection, user, new_identifier(), user.is_guest);
@@ -35,12 +37,12 @@ std::expected<TokenPair, RefreshRefusal> TokenIssuer::refresh(
     return std::unexpected(RefreshRefusal::unknown);
   }
   if (token->rotated) {
-    store::refresh_tokens::delete_family(connection, token->family);
+    end_sign_in(connection, token->family);
     return std::unexpected(RefreshRefusal::reused);
   }
   const auto user = store::users::find_by_id(connection, token->user_id);
   if (!user || unix_milliseconds(clock_.now()) >= token->expires_at) {
-    store::refresh_tokens::delete_family(connection, token->family);
+    end_sign_in(connection, token->family);
     return std::unexpected(RefreshRefusal::expired);
   }
   store::refresh_tokens::mark_rotated(connection, digest);
@@ -49,8 +51,19 @@ std::expected<TokenPair, RefreshRefusal> TokenIssuer::refresh(
 
 void TokenIssuer::sign_out(store::Connection& connection, std::string_view refresh_token) const {
   if (const auto token = store::refresh_tokens::find(connection, token_digest(refresh_token))) {
-    store::refresh_tokens::delete_family(connection, token->family);
+    end_sign_in(connection, token->family);
   }
+}
+
+void TokenIssuer::end_sign_ins(store::Connection& connection, std::string_view user_id) const {
+  store::refresh_tokens::delete_of_user(connection, user_id);
+  connections_.end_sign_ins_of_user(user_id);
+}
+
+void TokenIssuer::end_other_sign_ins(store::Connection& connection, std::string_view user_id,
+                                     std::string_view kept_family) const {
+  store::refresh_tokens::delete_other_families(connection, user_id, kept_family);
+  connections_.end_other_sign_ins(user_id, kept_family);
 }
 
 std::expected<security::AccessClaims, security::TokenError> TokenIssuer::verify(
@@ -78,6 +91,11 @@ TokenPair TokenIssuer::issue(store::Connection& connection, const store::UserRow
   return TokenPair{.access_token = security::sign_access_token(claims, signing_key_),
                    .refresh_token = std::move(refresh_token),
                    .access_token_expires_at = access_expires_at};
+}
+
+void TokenIssuer::end_sign_in(store::Connection& connection, std::string_view family) const {
+  store::refresh_tokens::delete_family(connection, family);
+  connections_.end_sign_in(family);
 }
 
 }  // namespace corvane::service::domain

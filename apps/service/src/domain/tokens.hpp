@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "domain/clock.hpp"
+#include "domain/event_sink.hpp"
 #include "security/jwt.hpp"
 #include "store/connection.hpp"
 #include "store/users.hpp"
@@ -30,12 +31,14 @@ struct TokenPair {
 // Why a refresh token was refused.
 enum class RefreshRefusal { unknown, reused, expired };
 
-// Issues and rotates the tokens of signed-in users: short-lived signed access tokens and
-// single-use refresh tokens grouped in families, one family per sign-in.
+// Issues, rotates and ends the tokens of signed-in users: short-lived signed access tokens and
+// single-use refresh tokens grouped in families, one family per sign-in. Every sign-in that ends
+// is told to `connections`, at once and so inside the caller's transaction: should that fail
+// afterwards, the clients of the closed connections merely reconnect.
 class TokenIssuer {
  public:
   TokenIssuer(std::string signing_key, const Clock& clock, std::chrono::seconds access_lifetime,
-              std::chrono::days refresh_lifetime);
+              std::chrono::days refresh_lifetime, EventSink& connections);
 
   // Starts a new sign-in of `user`.
   TokenPair sign_in(store::Connection& connection, const store::UserRow& user) const;
@@ -48,6 +51,13 @@ class TokenIssuer {
   // Ends the sign-in that `refresh_token` belongs to; an unknown token changes nothing.
   void sign_out(store::Connection& connection, std::string_view refresh_token) const;
 
+  // Ends every sign-in of the user.
+  void end_sign_ins(store::Connection& connection, std::string_view user_id) const;
+
+  // Ends every sign-in of the user but the one of `kept_family`.
+  void end_other_sign_ins(store::Connection& connection, std::string_view user_id,
+                          std::string_view kept_family) const;
+
   // The claims of a valid, unexpired access token.
   std::expected<security::AccessClaims, security::TokenError> verify(
       std::string_view access_token) const;
@@ -56,11 +66,13 @@ class TokenIssuer {
   // Adds a token to `family`, which began while the user was a guest when `from_guest`.
   TokenPair issue(store::Connection& connection, const store::UserRow& user,
                   const std::string& family, bool from_guest) const;
+  void end_sign_in(store::Connection& connection, std::string_view family) const;
 
   std::string signing_key_;
   const Clock& clock_;
   std::chrono::seconds access_lifetime_;
   std::chrono::days refresh_lifetime_;
+  EventSink& connections_;
 };
 
 }  // namespace corvane::service::domain

@@ -15,6 +15,9 @@ namespace {
 // abandoned, and forgetting it keeps the registry from growing.
 constexpr std::chrono::seconds connect_window{30};
 
+constexpr std::string_view sign_in_ended = "The sign-in of this connection has ended.";
+constexpr std::string_view token_lapsed = "The access token of this connection has expired.";
+
 }  // namespace
 
 ConnectionRegistry::Claim::Claim(ConnectionRegistry& registry, std::string token,
@@ -36,9 +39,20 @@ ConnectionRegistry::Claim::~Claim() {
   }
 }
 
-void ConnectionRegistry::Claim::open(std::weak_ptr<HubConnection> connection) {
+std::optional<std::string_view> ConnectionRegistry::Claim::open(
+    std::weak_ptr<HubConnection> connection) {
   const std::scoped_lock lock(registry_->mutex_);
-  registry_->open_[user_id_].insert_or_assign(token_, std::move(connection));
+  auto& claimed = registry_->claimed_.at(token_);
+  if (!claimed.ending &&
+      security::has_expired(claimed.claims, domain::unix_seconds(registry_->clock_.now()))) {
+    claimed.ending = token_lapsed;
+  }
+  if (claimed.ending) {
+    return claimed.ending;
+  }
+  claimed.connection = std::move(connection);
+  registry_->open_[user_id_].insert(token_);
+  return std::nullopt;
 }
 
 ConnectionRegistry::ConnectionRegistry(const domain::Clock& clock) : clock_(clock) {}
@@ -53,7 +67,7 @@ NegotiatedConnection ConnectionRegistry::negotiate(const std::string& user_id) {
 }
 
 std::expected<ConnectionRegistry::Claim, ClaimRefusal> ConnectionRegistry::claim(
-    std::string_view token, std::string_view user_id) {
+    std::string_view token, const security::AccessClaims& claims) {
   const std::scoped_lock lock(mutex_);
   forget_lapsed();
   if (claimed_.contains(token)) {
@@ -64,11 +78,11 @@ std::expected<ConnectionRegistry::Claim, ClaimRefusal> ConnectionRegistry::claim
     return std::unexpected(ClaimRefusal::unknown);
   }
   // Someone else's token leaves the connection waiting for its rightful WebSocket.
-  if (waiting->second.user_id != user_id) {
+  if (waiting->second.user_id != claims.user_id) {
     return std::unexpected(ClaimRefusal::other_user);
   }
   auto node = waiting_.extract(waiting);
-  claimed_.insert(node.key());
+  claimed_.emplace(node.key(), Claimed{.claims = claims});
   return Claim(*this, std::move(node.key()), std::move(node.mapped().connection_id),
                std::move(node.mapped().user_id));
 }
@@ -79,8 +93,9 @@ void ConnectionRegistry::send_to_user(const std::string& user_id, std::string_vi
   {
     const std::scoped_lock lock(mutex_);
     if (const auto user = open_.find(user_id); user != open_.end()) {
-      for (const auto& [token, connection] : user->second) {
-        if (auto open = connection.lock()) {
+      for (const auto& token : user->second) {
+        const auto& claimed = claimed_.at(token);
+        if (auto open = claimed.connection.lock(); open && !claimed.ending) {
           connections.push_back(std::move(open));
         }
       }
@@ -95,6 +110,50 @@ void ConnectionRegistry::send_to_user(const std::string& user_id, std::string_vi
       std::make_shared<const std::string>(write_event(name, nlohmann::json::array({argument})));
   for (const auto& connection : connections) {
     connection->send(record);
+  }
+}
+
+void ConnectionRegistry::end_sign_in(std::string_view family) {
+  close_where(sign_in_ended,
+              [family](const Claimed& claimed) { return claimed.claims.family == family; });
+}
+
+void ConnectionRegistry::end_sign_ins_of_user(std::string_view user_id) {
+  close_where(sign_in_ended,
+              [user_id](const Claimed& claimed) { return claimed.claims.user_id == user_id; });
+}
+
+void ConnectionRegistry::end_other_sign_ins(std::string_view user_id,
+                                            std::string_view kept_family) {
+  close_where(sign_in_ended, [user_id, kept_family](const Claimed& claimed) {
+    return claimed.claims.user_id == user_id && claimed.claims.family != kept_family;
+  });
+}
+
+void ConnectionRegistry::close_lapsed(domain::TimePoint now) {
+  close_where(token_lapsed, [seconds = domain::unix_seconds(now)](const Claimed& claimed) {
+    return security::has_expired(claimed.claims, seconds);
+  });
+}
+
+void ConnectionRegistry::close_where(std::string_view error,
+                                     const std::function<bool(const Claimed&)>& ends) {
+  std::vector<std::shared_ptr<HubConnection>> closing;
+  {
+    const std::scoped_lock lock(mutex_);
+    for (auto& [token, claimed] : claimed_) {
+      if (claimed.ending || !ends(claimed)) {
+        continue;
+      }
+      claimed.ending = error;
+      if (auto open = claimed.connection.lock()) {
+        closing.push_back(std::move(open));
+      }
+    }
+  }
+  // Outside the lock, as in send_to_user.
+  for (const auto& connection : closing) {
+    connection->close_to_reconnect(error);
   }
 }
 

@@ -69,6 +69,13 @@ void HubConnection::send(std::shared_ptr<const std::string> record) {
                     });
 }
 
+void HubConnection::close_to_reconnect(std::string_view error) {
+  boost::asio::post(websocket_.get_executor(),
+                    [self = shared_from_this(), record = write_close(error, true)]() mutable {
+                      self->close(std::move(record));
+                    });
+}
+
 void HubConnection::on_accept(beast::error_code error) {
   if (error) {
     return;
@@ -127,8 +134,12 @@ void HubConnection::on_handshake(std::string_view record) {
   enter(State::open);
   // Events sent from now on reach the connection through its strand, and so only after the
   // handshake answer: before it the client takes no record.
-  claim_.open(weak_from_this());
+  const auto ending = claim_.open(weak_from_this());
   enqueue(write_handshake_response());
+  if (ending) {
+    // The sign-in ended or the access token lapsed while the client was on its way here.
+    return close(write_close(*ending, true));
+  }
   watch_deadline();
   wait_to_ping();
 }

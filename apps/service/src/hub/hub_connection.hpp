@@ -15,8 +15,8 @@
 #include "http/message.hpp"
 #include "hub/connection_registry.hpp"
 #include "hub/hub_methods.hpp"
-#include "hub/hub_timeouts.hpp"
 #include "hub/hub_protocol.hpp"
+#include "hub/hub_timeouts.hpp"
 
 namespace corvane::service::hub {
 
@@ -36,6 +36,10 @@ class HubConnection : public std::enable_shared_from_this<HubConnection> {
 
   // Queues a complete record for the client; callable from any thread.
   void send(std::shared_ptr<const std::string> record);
+
+  // Closes the connection with `error` after the records already queued, and lets the client
+  // reconnect; callable from any thread.
+  void close_to_reconnect(std::string_view error);
 
  private:
   enum class State { handshaking, open, closing, ended };

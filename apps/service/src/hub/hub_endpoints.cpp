@@ -122,7 +122,7 @@ http::UpgradeHandler make_hub_upgrade_handler(const domain::TokenIssuer& tokens,
     if (!token) {
       throw http::Refusal(status::bad_request, "The hub connection's token is missing.");
     }
-    auto claim = registry.claim(*token, claims.user_id);
+    auto claim = registry.claim(*token, claims);
     if (!claim) {
       throw refusal_of(claim.error());
     }

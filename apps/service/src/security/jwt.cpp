@@ -83,6 +83,10 @@ std::optional<AccessClaims> claims_of(const json& payload) {
 
 }  // namespace
 
+bool has_expired(const AccessClaims& claims, std::int64_t now_unix_seconds) {
+  return now_unix_seconds >= claims.expires_at;
+}
+
 std::string sign_access_token(const AccessClaims& claims, std::string_view key) {
   const json payload = {{"sub", claims.user_id},
                         {"guest", claims.guest ? "true" : "false"},
@@ -116,7 +120,7 @@ std::expected<AccessClaims, TokenError> verify_access_token(std::string_view tok
   if (!claims) {
     return std::unexpected(TokenError::malformed);
   }
-  if (now_unix_seconds >= claims->expires_at) {
+  if (has_expired(*claims, now_unix_seconds)) {
     return std::unexpected(TokenError::expired);
   }
   return *claims;

@@ -19,6 +19,9 @@ struct AccessClaims {
   friend bool operator==(const AccessClaims&, const AccessClaims&) = default;
 };
 
+// Whether the token with these claims has expired at `now_unix_seconds`.
+bool has_expired(const AccessClaims& claims, std::int64_t now_unix_seconds);
+
 // Why an access token was refused.
 enum class TokenError { malformed, bad_signature, expired };
 

@@ -55,10 +55,10 @@ Server::Server(Settings settings, const domain::Clock& clock)
       clock_(clock),
       // One connection per worker, and one for work started outside them.
       store_(settings_.database, settings_.threads + 1),
-      tokens_(signing_key(settings_, store_), clock, settings_.access_token_lifetime,
-              settings_.refresh_token_lifetime),
-      outbox_(settings_.effective_log_dir()),
       hub_registry_(clock),
+      tokens_(signing_key(settings_, store_), clock, settings_.access_token_lifetime,
+              settings_.refresh_token_lifetime, hub_registry_),
+      outbox_(settings_.effective_log_dir()),
       signal_relay_(store_, clock, hub_registry_),
       hub_methods_(signal_relay_),
       io_context_(static_cast<int>(settings_.threads)),
@@ -107,6 +107,7 @@ boost::asio::ip::tcp::endpoint Server::local_endpoint() const {
 void Server::run_upkeep() {
   const auto now = clock_.now();
   domain::end_overdue_sessions(store_, now, hub_registry_);
+  hub_registry_.close_lapsed(now);
   request_limits_.forget_idle(now);
 }
 

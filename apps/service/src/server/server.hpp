@@ -44,8 +44,9 @@ class Server {
   // Drops open connections and waits for the worker threads to finish.
   void stop();
 
-  // Ends the sessions whose deadlines have passed and forgets idle rate limits. Runs every
-  // second; tests that move their clock call it themselves.
+  // Ends the sessions whose deadlines have passed, closes the hub connections whose access
+  // tokens have lapsed and forgets idle rate limits. Runs every second; tests that move their
+  // clock call it themselves.
   void run_upkeep();
 
   store::Store& store() { return store_; }
@@ -58,9 +59,10 @@ class Server {
   Settings settings_;
   const domain::Clock& clock_;
   store::Store store_;
+  // Before the tokens, which close the connections of the sign-ins that end.
+  hub::ConnectionRegistry hub_registry_;
   domain::TokenIssuer tokens_;
   domain::Outbox outbox_;
-  hub::ConnectionRegistry hub_registry_;
   domain::SignalRelay signal_relay_;
   hub::SessionHubMethods hub_methods_;
   domain::RequestLimits request_limits_;

@@ -36,6 +36,10 @@ class RecordingSink final : public domain::EventSink {
                     const json& argument) override {
     sent.push_back({user_id, std::string(name), argument});
   }
+  // The relay ends no sign-ins.
+  void end_sign_in(std::string_view) override {}
+  void end_sign_ins_of_user(std::string_view) override {}
+  void end_other_sign_ins(std::string_view, std::string_view) override {}
 
   std::vector<Sent> sent;
 };

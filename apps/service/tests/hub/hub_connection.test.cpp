@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -28,6 +30,8 @@ using test_support::HubClient;
 using test_support::shake_hands;
 
 constexpr std::string_view user = "user-1";
+// The expiry of the rig's access tokens, whose sign-in never ends either.
+constexpr std::int64_t never_lapses = std::numeric_limits<std::int64_t>::max();
 
 struct Call {
   std::string user_id;
@@ -86,7 +90,10 @@ class HubRig {
             boost::asio::ip::tcp::endpoint{boost::asio::ip::make_address_v4("127.0.0.1"), 0})) {
     http::UpgradeHandlers upgrades;
     upgrades.emplace("/hub", [this](const http::Request&) -> http::UpgradeAnswer {
-      auto claim = registry_.claim(registry_.negotiate(std::string(user)).connection_token, user);
+      auto claim = registry_.claim(
+          registry_.negotiate(std::string(user)).connection_token,
+          security::AccessClaims{
+              .user_id = std::string(user), .family = "family-1", .expires_at = never_lapses});
       return http::ConnectionTaker([this, claim = std::move(claim.value())](
                                        beast::tcp_stream stream, http::Request request) mutable {
         std::make_shared<HubConnection>(std::move(stream), std::move(claim), methods_, timeouts_)

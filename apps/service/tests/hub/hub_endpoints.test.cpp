@@ -1,6 +1,6 @@
 // The session hub of the running service: negotiation, the WebSocket's admission, events to
-// every connection of a user, keep-alive and time-outs, as the application's hub client meets
-// them.
+// every connection of a user, keep-alive and time-outs, and the end of a connection with its
+// sign-in or its access token, as the application's hub client meets them.
 #include "hub/hub_endpoints.hpp"
 
 #include <gtest/gtest.h>
@@ -269,14 +269,153 @@ TEST_F(SessionHubTest, DeliversAnEventToEveryConnectionOfItsUserAndNoOther) {
             R"({"type":1,"target":"sessionApproved","arguments":[{"id":"s2"}]})");
 }
 
-TEST_F(SessionHubTest, StaysOpenWhenTheAccessTokenExpires) {
+// What a connection receives when its sign-in ends or its access token lapses: the client may
+// reconnect, and comes back with the token it holds then.
+const json sign_in_ended{
+    {"type", 7}, {"error", "The sign-in of this connection has ended."}, {"allowReconnect", true}};
+const json token_lapsed{{"type", 7},
+                        {"error", "The access token of this connection has expired."},
+                        {"allowReconnect", true}};
+
+// Whether `hub` still delivers the event just sent to its user, or was closed with `close`
+// before it. A closed connection drops the event, so one that stayed open fails at once rather
+// than after the wait for a record.
+void expect_open(HubClient& hub) { EXPECT_EQ(hub.receive_json().at("target"), "sessionApproved"); }
+void expect_closed(HubClient& hub, const json& close) {
+  const auto received = hub.receive_json();
+  EXPECT_EQ(received, close);
+  // Only a closing connection ends next; an open one would keep the test waiting.
+  if (received == close) {
+    EXPECT_EQ(hub.receive(), std::nullopt);
+  }
+}
+
+TEST_F(SessionHubTest, ClosesTheConnectionsOfASignInThatEndsAndNoOthers) {
+  constexpr std::string_view password = "correct horse 1";
+  const auto post = [this](std::string_view target, const json& body, std::string_view token = {}) {
+    const auto response = service_.call(verb::post, target, body, token);
+    EXPECT_LT(static_cast<unsigned>(response.result()), 500U) << response.body();
+  };
+  struct Case {
+    std::string name;
+    // Ends sign-ins of the account at `email`, signed in `here` and `there`.
+    std::function<void(const std::string& email, const SignedIn& here)> end;
+    bool here_closes;
+    bool there_closes;
+  };
+  const Case cases[] = {
+      {"SignOut",
+       [&](const std::string&, const SignedIn& here) {
+         post("/api/v1/auth/logout", json{{"refreshToken", here.refresh_token}});
+       },
+       true, false},
+      {"ReusedRefreshToken",
+       [&](const std::string&, const SignedIn& here) {
+         // The second exchange of one token revokes its whole sign-in.
+         post("/api/v1/auth/refresh", json{{"refreshToken", here.refresh_token}});
+         post("/api/v1/auth/refresh", json{{"refreshToken", here.refresh_token}});
+       },
+       true, false},
+      {"PasswordChange",
+       [&](const std::string&, const SignedIn& here) {
+         post("/api/v1/users/me/password",
+              json{{"currentPassword", password}, {"newPassword", "battery staple 2"}},
+              here.access_token);
+       },
+       false, true},
+      {"PasswordReset",
+       [&](const std::string& email, const SignedIn&) {
+         post("/api/v1/auth/forgot-password", json{{"email", email}});
+         post("/api/v1/auth/reset-password",
+              json{{"token", TestService::token_of(service_.last_link_to(email))},
+                   {"newPassword", "battery staple 2"}});
+       },
+       true, true},
+  };
+  int accounts = 0;
+  for (const auto& [name, end, here_closes, there_closes] : cases) {
+    SCOPED_TRACE(name);
+    // An account of its own for each case, since some change its password.
+    const auto email = "asha" + std::to_string(++accounts) + "@example.org";
+    const auto here = service_.account(email, password);
+    const auto there = service_.sign_in(email, password);
+    const auto bystander = service_.guest();
+    // Two connections of one sign-in, as the application and its shell may hold.
+    auto here_hub = connect(here);
+    auto here_hub_too = connect(here);
+    auto there_hub = connect(there);
+    auto bystander_hub = connect(bystander);
+
+    end(email, here);
+    for (const auto& user : {here, bystander}) {
+      service_.server().events().send_to_user(user.user_id, "sessionApproved", json{{"id", "s"}});
+    }
+    for (auto* hub : {here_hub.get(), here_hub_too.get()}) {
+      here_closes ? expect_closed(*hub, sign_in_ended) : expect_open(*hub);
+    }
+    there_closes ? expect_closed(*there_hub, sign_in_ended) : expect_open(*there_hub);
+    expect_open(*bystander_hub);
+  }
+}
+
+TEST_F(SessionHubTest, ClosesAConnectionAtTheFirstUpkeepAfterItsAccessTokenLapses) {
   const auto guest = service_.guest();
   auto hub = connect(guest);
-  service_.clock().advance(16min);
-  service_.server().events().send_to_user(guest.user_id, "sessionApproved", json{{"id", "s"}});
-  EXPECT_EQ(hub->receive_json().at("target"), "sessionApproved");
-  hub->send(record(R"({"type":1,"invocationId":"0","target":"NoSuchMethod","arguments":[]})"));
-  EXPECT_EQ(hub->receive_json().at("invocationId"), "0");
+  // The same sign-in with a newer token, which lapses five minutes later.
+  service_.clock().advance(5min);
+  const auto refreshed = json_of(service_.call(verb::post, "/api/v1/auth/refresh",
+                                               json{{"refreshToken", guest.refresh_token}}));
+  auto fresh_hub =
+      connect(SignedIn{refreshed.at("accessToken"), refreshed.at("refreshToken"), guest.user_id});
+  const auto upkeep_and_event = [this, &guest] {
+    service_.server().run_upkeep();
+    service_.server().events().send_to_user(guest.user_id, "sessionApproved", json{{"id", "s"}});
+  };
+
+  // The first token is refused from its fifteenth minute on.
+  service_.clock().advance(10min - 1s);
+  upkeep_and_event();
+  expect_open(*hub);
+  expect_open(*fresh_hub);
+  service_.clock().advance(1s);
+  upkeep_and_event();
+  expect_closed(*hub, token_lapsed);
+  expect_open(*fresh_hub);
+}
+
+TEST_F(SessionHubTest, ClosesAConnectionWhoseSignInEndsBeforeItsHandshake) {
+  struct Case {
+    std::string name;
+    std::function<void(const SignedIn&)> end;
+    json close;
+  };
+  const Case cases[] = {
+      {"SignOut",
+       [this](const SignedIn& user) {
+         EXPECT_EQ(service_
+                       .call(verb::post, "/api/v1/auth/logout",
+                             json{{"refreshToken", user.refresh_token}})
+                       .result(),
+                   status::no_content);
+       },
+       sign_in_ended},
+      {"TokenLapse", [this](const SignedIn&) { service_.clock().advance(15min); }, token_lapsed},
+  };
+  for (const auto& [name, end, close] : cases) {
+    SCOPED_TRACE(name);
+    const auto guest = service_.guest();
+    auto hub = client();
+    EXPECT_EQ(hub->open("/hubs/session?id=" + negotiated_token(guest) +
+                        "&access_token=" + guest.access_token)
+                  .result(),
+              status::switching_protocols);
+    end(guest);
+    // An invocation in the same message would be answered by a connection left open.
+    hub->send(record(R"({"protocol":"json","version":1})") +
+              record(R"({"type":1,"invocationId":"0","target":"NoSuchMethod","arguments":[]})"));
+    EXPECT_EQ(hub->receive(), "{}");
+    expect_closed(*hub, close);
+  }
 }
 
 // A service with one of its hub durations shortened.
