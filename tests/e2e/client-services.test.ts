@@ -232,7 +232,7 @@ describe('with a development service', () => {
       const page = await openPage(url());
       await page.api.login(email, password);
       const { secret } = await users.setUpMfa(page.api);
-      await users.enableMfa(page.api, authenticatorCode(secret, currentStep()));
+      await users.enableMfa(page.api, authenticatorCode(secret, currentStep()), password);
       await page.api.logout();
       // Signed out, the application goes on as a guest, who then signs in with the account.
       const guest = await page.api.guest();
