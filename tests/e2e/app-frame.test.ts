@@ -1,12 +1,9 @@
 import type { Page, Request } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
+import { mailsTo, verifiedAccount, type Mail } from './fixtures/accounts';
 import { saveScreenshot } from './fixtures/artefacts';
+import { authenticatorCode, currentStep } from './fixtures/authenticator';
 import { startServiceAndBrowser } from './fixtures/suite';
-
-interface Mail {
-  to: string;
-  link: string;
-}
 
 const password = 'correct horse battery';
 
@@ -106,6 +103,53 @@ describe('the application frame against the local service', () => {
     expect(logout).toHaveLength(1);
     expect(await logout[0]?.headerValue('authorization')).toBeNull();
     expect(sent('POST', '/api/v1/auth/guest')).toHaveLength(2);
+    expect(errors).toEqual([]);
+  });
+
+  it('turns two-step verification on and off on the settings page with a code and the password', async () => {
+    const { service } = world();
+    const email = 'ada@example.com';
+    await verifiedAccount(service.url, email, password);
+    const { page, errors } = await open();
+    const navigation = page.getByRole('navigation', { name: 'Main' });
+    await navigation.getByRole('button', { name: 'Log in / Create account' }).click();
+    const overlay = page.getByRole('dialog');
+    await overlay.getByLabel('Email', { exact: true }).fill(email);
+    await overlay.getByLabel('Password', { exact: true }).fill(password);
+    await overlay.getByRole('button', { name: 'Sign in' }).click();
+    await navigation.getByRole('button', { name: 'Sign out' }).waitFor();
+
+    await navigation.getByRole('button', { name: 'Settings' }).click();
+    const card = page.getByRole('region', { name: 'Two-step verification' });
+    await card.getByRole('button', { name: 'Set up authenticator' }).click();
+    const secret = (await card.locator('.machine-text').first().textContent()) ?? '';
+    const code = card.getByLabel('code', { exact: true });
+    const currentPassword = card.getByLabel('Current password', { exact: true });
+    expect(await currentPassword.getAttribute('type')).toBe('password');
+    await saveScreenshot(page, 'settings-two-step');
+
+    await code.fill(authenticatorCode(secret, currentStep()));
+    await currentPassword.fill(password);
+    await card.getByRole('button', { name: 'Enable' }).click();
+    await card.getByText(`Enabled for ${email}. Enter a code to turn it off.`).waitFor();
+
+    // A wrong password turns nothing off and keeps the code, which then works with the right one.
+    // The code is the next step's, since enabling took this step's.
+    await code.fill(authenticatorCode(secret, currentStep() + 1));
+    await currentPassword.fill('not the password');
+    await card.getByRole('button', { name: 'Disable' }).click();
+    await card.getByText('The current password is not correct.').waitFor();
+    await currentPassword.fill(password);
+    await card.getByRole('button', { name: 'Disable' }).click();
+    await card.getByRole('button', { name: 'Set up authenticator' }).waitFor();
+
+    // The owner heard of both changes by e-mail, which carries no link.
+    const notices = (await mailsTo(service.url, email)).slice(1);
+    expect(notices).toMatchObject([
+      { subject: 'Two-step verification was turned on' },
+      { subject: 'Two-step verification was turned off' },
+    ]);
+    expect(notices.map(({ link }) => link)).toEqual([undefined, undefined]);
     expect(errors).toEqual([]);
   });
 });

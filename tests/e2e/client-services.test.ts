@@ -1,4 +1,3 @@
-import { createHmac } from 'node:crypto';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import {
   ApiError,
@@ -29,6 +28,8 @@ import {
   TokenStore,
   type KeyValueStorage,
 } from '../../apps/desktop/frontend/services/tokenStore';
+import { verifiedAccount } from './fixtures/accounts';
+import { authenticatorCode, currentStep } from './fixtures/authenticator';
 import { startService, type RunningService, type ServiceOptions } from './fixtures/service';
 
 // Long enough for any event on loopback; it only turns a missing event into a failure.
@@ -129,58 +130,15 @@ function serviceDuring(options: ServiceOptions): () => string {
   };
 }
 
-interface Mail {
-  to: string;
-  link: string;
-}
-
 const password = 'correct horse battery';
 let accountsMade = 0;
 
 /** Registers a new account and verifies its address through the link in the outbox. */
-async function verifiedAccount(baseUrl: string): Promise<string> {
+async function newAccount(baseUrl: string): Promise<string> {
   accountsMade += 1;
   const email = `user${String(accountsMade)}@example.com`;
-  const { api } = await openPage(baseUrl);
-  await api.register({ email, password, displayName: 'Ada', country: 'GB', phone: null });
-  const mail = (await api.get<Mail[]>('/dev/outbox')).find(({ to }) => to === email);
-  if (mail === undefined) throw new Error(`no verification e-mail went to ${email}`);
-  const verified = await fetch(mail.link);
-  if (!verified.ok) throw new Error(`the verification link answered ${String(verified.status)}`);
+  await verifiedAccount(baseUrl, email, password);
   return email;
-}
-
-/** The bytes of base32 text (RFC 4648 alphabet, padding optional). */
-function base32Decode(text: string): Buffer {
-  const alphabet = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ234567';
-  const bytes: number[] = [];
-  let bits = 0;
-  let value = 0;
-  for (const char of text.replace(/=+$/, '').toUpperCase()) {
-    const digit = alphabet.indexOf(char);
-    if (digit < 0) throw new Error(`'${char}' is not a base32 digit`);
-    // Only the bits not yet handed out matter: at most 7 left over plus the 5 new ones.
-    value = ((value << 5) | digit) & 0xfff;
-    bits += 5;
-    if (bits >= 8) {
-      bits -= 8;
-      bytes.push((value >> bits) & 0xff);
-    }
-  }
-  return Buffer.from(bytes);
-}
-
-/** The 30-second time step an authenticator app is in now. */
-const currentStep = () => Math.floor(Date.now() / 30_000);
-
-/** The 6-digit code an authenticator shows for the base32 `secret` in time step `step`. */
-function authenticatorCode(secret: string, step: number): string {
-  const counter = Buffer.alloc(8);
-  counter.writeBigUInt64BE(BigInt(step));
-  const mac = createHmac('sha1', base32Decode(secret)).update(counter).digest();
-  const offset = (mac.at(-1) ?? 0) & 0x0f;
-  const code = (mac.readUInt32BE(offset) & 0x7fffffff) % 1_000_000;
-  return String(code).padStart(6, '0');
 }
 
 /** Waits until the service turns `pair`'s access token away; it asks directly, so nothing refreshes. */
@@ -213,7 +171,7 @@ describe('with a development service', () => {
     });
 
     it("loses the stored guest when an account signs in, and keeps the account's pair in memory only", async () => {
-      const email = await verifiedAccount(url());
+      const email = await newAccount(url());
       const page = await openPage(url());
       await page.api.guest();
       const pair = await page.api.login(email, password);
@@ -228,11 +186,11 @@ describe('with a development service', () => {
 
   describe('an account', () => {
     it('is asked for its authenticator code, without a refresh, and signs in with it', async () => {
-      const email = await verifiedAccount(url());
+      const email = await newAccount(url());
       const page = await openPage(url());
       await page.api.login(email, password);
       const { secret } = await users.setUpMfa(page.api);
-      await users.enableMfa(page.api, authenticatorCode(secret, currentStep()));
+      await users.enableMfa(page.api, authenticatorCode(secret, currentStep()), password);
       await page.api.logout();
       // Signed out, the application goes on as a guest, who then signs in with the account.
       const guest = await page.api.guest();
@@ -258,7 +216,7 @@ describe('with a development service', () => {
     });
 
     it('signs out without a bearer token, and the service forgets its refresh token', async () => {
-      const email = await verifiedAccount(url());
+      const email = await newAccount(url());
       const page = await openPage(url());
       const pair = await page.api.login(email, password);
       page.sent.splice(0);

@@ -1,8 +1,8 @@
 import { setTimeout as sleep } from 'node:timers/promises';
 import type { Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
-import { createApiClient } from '../../apps/desktop/frontend/services/apiClient';
 import type { Session } from '../../apps/desktop/frontend/services/records';
+import { verifiedAccount } from './fixtures/accounts';
 import { fakeCaptureSwitches, openLab, peerConnectionSwitches } from './fixtures/sessionLab';
 import { startServiceAndBrowser } from './fixtures/suite';
 
@@ -15,23 +15,8 @@ const ownerThinksMs = 40_000;
 // link that opens does so in a second or two on loopback. It only bounds the wait for either.
 const settleTimeout = 15_000;
 
-interface Mail {
-  to: string;
-  link: string;
-}
-
 /** The service's word on a session: whether it still runs and, once over, why it ended. */
 type Standing = Pick<Session, 'status' | 'endReason'>;
-
-/** Registers the account `email` and verifies its address through the link in the outbox. */
-async function verifiedAccount(serviceUrl: string): Promise<void> {
-  const api = createApiClient({ baseUrl: serviceUrl });
-  await api.register({ email, password, displayName: 'Ada', country: 'GB', phone: null });
-  const mail = (await api.get<Mail[]>('/dev/outbox')).find(({ to }) => to === email);
-  if (mail === undefined) throw new Error(`no verification e-mail went to ${email}`);
-  const verified = await fetch(mail.link);
-  if (!verified.ok) throw new Error(`the verification link answered ${String(verified.status)}`);
-}
 
 const status = (page: Page) => page.getByRole('status', { name: 'Link' });
 
@@ -84,7 +69,7 @@ describe('a session of an account enrolled on the computer', () => {
 
   beforeAll(async () => {
     const { browser, service } = world();
-    await verifiedAccount(service.url);
+    await verifiedAccount(service.url, email, password);
     [host, viewer] = await Promise.all([
       openLab(browser, service.url),
       openLab(browser, service.url),

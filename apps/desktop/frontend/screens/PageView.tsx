@@ -2,6 +2,7 @@ import type { ShellReady } from '../services/application';
 import { HomePage } from './HomePage';
 import type { Go, PageName } from './navigation';
 import { PageToCome } from './PageToCome';
+import { SettingsPage } from './SettingsPage';
 
 interface PageViewProps {
   readonly page: PageName;
@@ -25,7 +26,7 @@ export function PageView({ page, ready, online, go }: PageViewProps) {
     case 'Notifications':
       return <PageToCome title="Notifications" />;
     case 'Settings':
-      return <PageToCome title="Settings" />;
+      return <SettingsPage user={ready.user} />;
     case 'Help & Support':
       return <PageToCome title="Help & Support" />;
     case 'Plan':

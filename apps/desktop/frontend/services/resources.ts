@@ -48,8 +48,11 @@ export const users = {
   changePassword: (api: ApiClient, currentPassword: string, newPassword: string) =>
     api.post('/users/me/password', { currentPassword, newPassword }),
   setUpMfa: (api: ApiClient) => api.post<MfaSetup>('/users/me/mfa/setup'),
-  enableMfa: (api: ApiClient, code: string) => api.post('/users/me/mfa/enable', { code }),
-  disableMfa: (api: ApiClient, code: string) => api.post('/users/me/mfa/disable', { code }),
+  /** Turning the second factor on or off asks for the current password as well as a code. */
+  enableMfa: (api: ApiClient, code: string, currentPassword: string) =>
+    api.post('/users/me/mfa/enable', { code, currentPassword }),
+  disableMfa: (api: ApiClient, code: string, currentPassword: string) =>
+    api.post('/users/me/mfa/disable', { code, currentPassword }),
 };
 
 export const devices = {

@@ -106,6 +106,16 @@ void send_reset_link(const ApiContext& context, store::Connection& connection,
             "ask for this, ignore this email:");
 }
 
+void tell_owner(const ApiContext& context, store::Connection& connection,
+                const store::UserRow& user, const domain::Notice& notice) {
+  const auto now = context.clock.now();
+  domain::notify(connection, user.id, notice, now);
+  context.outbox.send(
+      domain::Mail{
+          .to = user.email.value_or(""), .subject = notice.title, .body = notice.body + "\n"},
+      now);
+}
+
 bool use_authenticator_code(const ApiContext& context, store::UserRow& user,
                             std::string_view secret, std::string_view code) {
   const auto step =

@@ -5,6 +5,7 @@
 
 #include "api/api_context.hpp"
 #include "api/request_body.hpp"
+#include "domain/notices.hpp"
 #include "store/account_tokens.hpp"
 #include "store/connection.hpp"
 #include "store/users.hpp"
@@ -37,6 +38,11 @@ void send_verification_link(const ApiContext& context, store::Connection& connec
                             const store::UserRow& user);
 void send_reset_link(const ApiContext& context, store::Connection& connection,
                      const store::UserRow& user);
+
+// Tells the owner of a change to the account's security, in the app and by e-mail, in the
+// caller's transaction: someone else may have made it.
+void tell_owner(const ApiContext& context, store::Connection& connection,
+                const store::UserRow& user, const domain::Notice& notice);
 
 // Whether `code` is the current code of the authenticator with the base32 key `secret` and has
 // not been used before; an accepted code is marked used on `user`, for the caller to store.

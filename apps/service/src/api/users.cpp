@@ -25,6 +25,24 @@ void require_account(const store::UserRow& user, std::string_view title) {
   }
 }
 
+constexpr std::string_view two_step_needs_account =
+    "Create an account to use two-step verification.";
+
+// Refuses the request unless `password` is the signed-in account's current password; a guest,
+// which has none, is refused with `guest_title`. Verifying takes a while, so it runs before the
+// caller's transaction and outside it.
+void check_current_password(const ApiContext& context, const security::AccessClaims& claims,
+                            std::string_view password, std::string_view guest_title) {
+  const auto user = context.store.read(
+      [&](store::Connection& connection) { return signed_in_user(claims, connection); });
+  require_account(user, guest_title);
+  if (!context.password_hasher.verify(user.password_hash.value_or(""), password)) {
+    // Not 401: the sign-in itself is fine, only the typed password is wrong.
+    throw http::Refusal(status::bad_request, "The current password is not correct.",
+                        "invalid_credentials");
+  }
+}
+
 // Uses up a code of the authenticator whose key is `secret` (base32), or refuses it.
 void accept_code(const ApiContext& context, store::UserRow& user, const std::string& secret,
                  std::string_view code) {
@@ -69,14 +87,7 @@ http::Response change_password(const ApiContext& context, const http::Request& r
   const auto current_password = body.text("currentPassword");
   const auto new_password = body.text("newPassword");
   check_new_password(new_password);
-  const auto user = context.store.read(
-      [&](store::Connection& connection) { return signed_in_user(claims, connection); });
-  require_account(user, "Create an account to set a password.");
-  if (!context.password_hasher.verify(user.password_hash.value_or(""), current_password)) {
-    // Not 401: the sign-in itself is fine, only the typed password is wrong.
-    throw http::Refusal(status::bad_request, "The current password is not correct.",
-                        "invalid_credentials");
-  }
+  check_current_password(context, claims, current_password, "Create an account to set a password.");
   auto password_hash = context.password_hasher.hash(new_password);
   context.store.write([&](store::Connection& connection) {
     auto current = signed_in_user(claims, connection);
@@ -92,7 +103,7 @@ http::Response setup_mfa(const ApiContext& context, const http::Request& request
   const auto claims = authenticate(context, request);
   const auto user = context.store.write([&](store::Connection& connection) {
     auto user = signed_in_user(claims, connection);
-    require_account(user, "Create an account to use two-step verification.");
+    require_account(user, two_step_needs_account);
     if (user.mfa_secret) {
       throw http::Refusal(status::conflict, "Two-step verification is already on.");
     }
@@ -110,10 +121,12 @@ http::Response setup_mfa(const ApiContext& context, const http::Request& request
 http::Response enable_mfa(const ApiContext& context, const http::Request& request,
                           const http::PathParameters&) {
   const auto claims = authenticate(context, request);
-  const auto code = RequestBody(request).text("code");
+  const RequestBody body(request);
+  const auto code = body.text("code");
+  // A stolen access token alone must not bind the account to someone else's authenticator.
+  check_current_password(context, claims, body.text("currentPassword"), two_step_needs_account);
   context.store.write([&](store::Connection& connection) {
     auto user = signed_in_user(claims, connection);
-    require_account(user, "Create an account to use two-step verification.");
     if (!user.mfa_pending_secret) {
       throw http::Refusal(status::conflict, "Set up the authenticator first.");
     }
@@ -121,6 +134,7 @@ http::Response enable_mfa(const ApiContext& context, const http::Request& reques
     user.mfa_secret = std::move(user.mfa_pending_secret);
     user.mfa_pending_secret.reset();
     store::users::update(connection, user);
+    tell_owner(context, connection, user, domain::two_step_on_notice(context.clock.now()));
   });
   return http::make_no_content_response();
 }
@@ -128,7 +142,9 @@ http::Response enable_mfa(const ApiContext& context, const http::Request& reques
 http::Response disable_mfa(const ApiContext& context, const http::Request& request,
                            const http::PathParameters&) {
   const auto claims = authenticate(context, request);
-  const auto code = RequestBody(request).text("code");
+  const RequestBody body(request);
+  const auto code = body.text("code");
+  check_current_password(context, claims, body.text("currentPassword"), two_step_needs_account);
   context.store.write([&](store::Connection& connection) {
     auto user = signed_in_user(claims, connection);
     if (!user.mfa_secret) {
@@ -138,6 +154,7 @@ http::Response disable_mfa(const ApiContext& context, const http::Request& reque
     user.mfa_secret.reset();
     user.mfa_last_step.reset();
     store::users::update(connection, user);
+    tell_owner(context, connection, user, domain::two_step_off_notice(context.clock.now()));
   });
   return http::make_no_content_response();
 }

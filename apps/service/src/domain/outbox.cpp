@@ -32,11 +32,13 @@ Outbox::Outbox(std::filesystem::path folder) : file_(std::move(folder) / "outbox
 }
 
 void Outbox::send(const Mail& mail, TimePoint sent_at) {
-  const nlohmann::json record{{"to", mail.to},
-                              {"subject", mail.subject},
-                              {"body", mail.body},
-                              {"link", mail.link},
-                              {"sentAtUtc", utc_text(sent_at)}};
+  nlohmann::json record{{"to", mail.to},
+                        {"subject", mail.subject},
+                        {"body", mail.body},
+                        {"sentAtUtc", utc_text(sent_at)}};
+  if (mail.link) {
+    record["link"] = *mail.link;
+  }
   const std::scoped_lock lock(mutex_);
   append_line(file_, record.dump() + "\n");
 }

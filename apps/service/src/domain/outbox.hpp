@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,17 +11,18 @@
 
 namespace corvane::service::domain {
 
-// An account e-mail: a verification or password-reset link for its recipient.
+// An account e-mail: a verification or password-reset link for its recipient, or a notice of a
+// change to the account, which carries no link.
 struct Mail {
   std::string to;
   std::string subject;
   std::string body;
-  std::string link;
+  std::optional<std::string> link{};
 };
 
 // The local stand-in for sending mail: every message is appended as one JSON line to
 // outbox.jsonl in the log folder, readable only by the service's own user since the links in it
-// open accounts.
+// open accounts. A message without a link has no "link" member.
 class Outbox {
  public:
   explicit Outbox(std::filesystem::path folder);
@@ -29,7 +31,7 @@ class Outbox {
   // send the mail is undone.
   void send(const Mail& mail, TimePoint sent_at);
 
-  // Every message sent so far, oldest first, as {to, subject, body, link, sentAtUtc}.
+  // Every message sent so far, oldest first, as {to, subject, body[, link], sentAtUtc}.
   nlohmann::json messages() const;
 
   const std::filesystem::path& file() const { return file_; }

@@ -1,5 +1,6 @@
 // Accounts as the application uses them: guests, registration with a verified address, sign-in
-// with a second factor, rotating refresh tokens, password changes and resets.
+// with a second factor (turned on and off with the password, the owner told of each change),
+// rotating refresh tokens, password changes and resets.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,11 +14,13 @@
 namespace corvane::service {
 namespace {
 
+using namespace std::chrono_literals;
 using boost::beast::http::status;
 using boost::beast::http::verb;
 using nlohmann::json;
 using test_support::expect_problem;
 using test_support::json_of;
+using test_support::SignedIn;
 using test_support::TestService;
 
 constexpr std::string_view password = "correct horse 1";
@@ -34,6 +37,14 @@ json login_body(std::string_view email, std::string_view with_password = passwor
   return {{"email", email}, {"password", with_password}};
 }
 
+constexpr std::string_view enable_path = "/api/v1/users/me/mfa/enable";
+constexpr std::string_view disable_path = "/api/v1/users/me/mfa/disable";
+
+// The body that turns two-step verification on or off: a code and the current password.
+json mfa_body(std::string_view code, std::string_view with_password = password) {
+  return {{"code", code}, {"currentPassword", with_password}};
+}
+
 class AccountsTest : public ::testing::Test {
  protected:
   json me(const std::string& token) {
@@ -47,6 +58,30 @@ class AccountsTest : public ::testing::Test {
     const auto seconds = std::chrono::floor<std::chrono::seconds>(service_.clock().now());
     return security::totp_code(web::base32_decode(key).value(),
                                seconds.time_since_epoch().count() / 30 + steps_later);
+  }
+
+  // Sets up an authenticator for the account and answers its base32 key.
+  std::string set_up_authenticator(const SignedIn& account) {
+    const auto setup = service_.call(verb::post, "/api/v1/users/me/mfa/setup", json::object(),
+                                     account.access_token);
+    EXPECT_EQ(setup.result(), status::ok) << setup.body();
+    return json_of(setup).at("secret");
+  }
+  // The user's notifications, newest first.
+  json notifications(const SignedIn& user) {
+    return json_of(
+               service_.call(verb::get, "/api/v1/notifications", std::nullopt, user.access_token))
+        .at("items");
+  }
+  // The e-mails sent to `email`, oldest first.
+  json mails_to(std::string_view email) {
+    auto mails = json::array();
+    for (auto& mail : json_of(service_.call(verb::get, "/api/v1/dev/outbox"))) {
+      if (mail.at("to") == email) {
+        mails.push_back(std::move(mail));
+      }
+    }
+    return mails;
   }
 
   TestService service_;
@@ -262,13 +297,11 @@ TEST_F(AccountsTest, TwoStepVerificationAsksForAFreshCodeAtEverySignIn) {
   EXPECT_TRUE(setup.at("otpauthUri").get<std::string>().starts_with("otpauth://totp/Corvane:"));
   EXPECT_NE(setup.at("otpauthUri").get<std::string>().find("secret=" + key), std::string::npos);
 
-  expect_problem(service_.call(verb::post, "/api/v1/users/me/mfa/enable",
-                               json{{"code", code_for(key, 2)}}, account.access_token),
-                 status::bad_request, "mfa_invalid");
+  expect_problem(
+      service_.call(verb::post, enable_path, mfa_body(code_for(key, 2)), account.access_token),
+      status::bad_request, "mfa_invalid");
   EXPECT_EQ(me(account.access_token).at("mfaEnabled"), false);
-  ASSERT_EQ(service_
-                .call(verb::post, "/api/v1/users/me/mfa/enable", json{{"code", code_for(key)}},
-                      account.access_token)
+  ASSERT_EQ(service_.call(verb::post, enable_path, mfa_body(code_for(key)), account.access_token)
                 .result(),
             status::no_content);
   EXPECT_EQ(me(account.access_token).at("mfaEnabled"), true);
@@ -287,25 +320,105 @@ TEST_F(AccountsTest, TwoStepVerificationAsksForAFreshCodeAtEverySignIn) {
                  "mfa_invalid");
 
   service_.clock().advance(std::chrono::seconds{30});
-  EXPECT_EQ(service_
-                .call(verb::post, "/api/v1/users/me/mfa/disable", json{{"code", code_for(key)}},
-                      account.access_token)
+  EXPECT_EQ(service_.call(verb::post, disable_path, mfa_body(code_for(key)), account.access_token)
                 .result(),
             status::no_content);
   EXPECT_EQ(me(account.access_token).at("mfaEnabled"), false);
   service_.sign_in("asha@example.org", password);
 }
 
+TEST_F(AccountsTest, TurningTwoStepVerificationOnOrOffTellsTheOwnerInTheAppAndByEmail) {
+  const auto account = service_.account("asha@example.org");
+  const auto key = set_up_authenticator(account);
+  const auto earlier_mails = mails_to("asha@example.org").size();
+  struct Change {
+    std::string_view path;
+    std::string_view title;
+    std::string_view body;
+  };
+  const Change changes[] = {
+      {enable_path, "Two-step verification was turned on",
+       "Two-step verification was turned on for your Corvane account on 2026-12-14 at 09:01 UTC. "
+       "Signing in now also asks for a code from the authenticator app set up then. If this was "
+       "not you, someone else knows your password: contact Corvane support at once."},
+      {disable_path, "Two-step verification was turned off",
+       "Two-step verification was turned off for your Corvane account on 2026-12-14 at 09:02 "
+       "UTC. Signing in now asks only for your password. If this was not you, change your "
+       "password now and turn two-step verification on again."},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.path);
+    // A fresh code for each change, since each code is taken once.
+    service_.clock().advance(1min);
+    ASSERT_EQ(service_.call(verb::post, change.path, mfa_body(code_for(key)), account.access_token)
+                  .result(),
+              status::no_content);
+    const auto notice = notifications(account).at(0);
+    EXPECT_EQ(notice.at("title"), change.title);
+    EXPECT_EQ(notice.at("body"), change.body);
+    const auto mail = mails_to("asha@example.org").back();
+    EXPECT_EQ(mail.at("subject"), change.title);
+    EXPECT_EQ(mail.at("body"), std::string(change.body) + "\n");
+    EXPECT_FALSE(mail.contains("link")) << "a notice opens nothing";
+  }
+  EXPECT_EQ(notifications(account).size(), std::size(changes));
+  EXPECT_EQ(mails_to("asha@example.org").size(), earlier_mails + std::size(changes));
+}
+
+TEST_F(AccountsTest, TurningTwoStepVerificationOnOrOffAsksForTheCurrentPassword) {
+  const auto account = service_.account("asha@example.org");
+  const auto key = set_up_authenticator(account);
+  struct Fault {
+    std::string_view name;
+    json password;  // null: not sent
+    std::string_view title;
+    std::string_view code;
+  };
+  const Fault faults[] = {
+      {"no password", nullptr, "The field 'currentPassword' is required.", ""},
+      {"a wrong password", "not it at all", "The current password is not correct.",
+       "invalid_credentials"},
+  };
+  for (const bool on : {false, true}) {
+    const auto path = on ? disable_path : enable_path;
+    const auto notices_before = notifications(account).size();
+    const auto mails_before = mails_to("asha@example.org").size();
+    for (const auto& fault : faults) {
+      SCOPED_TRACE(std::string(path) + " with " + std::string(fault.name));
+      json body{{"code", code_for(key)}};
+      if (!fault.password.is_null()) {
+        body["currentPassword"] = fault.password;
+      }
+      const auto refused = service_.call(verb::post, path, body, account.access_token);
+      expect_problem(refused, status::bad_request, fault.code);
+      EXPECT_EQ(json_of(refused).value("title", ""), fault.title);
+      EXPECT_EQ(me(account.access_token).at("mfaEnabled"), on);
+    }
+    EXPECT_EQ(notifications(account).size(), notices_before);
+    EXPECT_EQ(mails_to("asha@example.org").size(), mails_before);
+    // A refused request did not use up its code: with the password the same code works.
+    ASSERT_EQ(
+        service_.call(verb::post, path, mfa_body(code_for(key)), account.access_token).result(),
+        status::no_content);
+    EXPECT_EQ(me(account.access_token).at("mfaEnabled"), !on);
+    service_.clock().advance(30s);
+  }
+}
+
 TEST_F(AccountsTest, AGuestHasNoSecondFactorOrPassword) {
   const auto guest = service_.guest();
-  expect_problem(
-      service_.call(verb::post, "/api/v1/users/me/mfa/setup", json::object(), guest.access_token),
-      status::forbidden, "account_required");
-  expect_problem(
-      service_.call(verb::post, "/api/v1/users/me/password",
-                    json{{"currentPassword", "anything"}, {"newPassword", "battery staple 2"}},
-                    guest.access_token),
-      status::forbidden, "account_required");
+  const std::pair<std::string_view, json> requests[] = {
+      {"/api/v1/users/me/mfa/setup", json::object()},
+      {enable_path, mfa_body("123456", "anything")},
+      {disable_path, mfa_body("123456", "anything")},
+      {"/api/v1/users/me/password",
+       json{{"currentPassword", "anything"}, {"newPassword", "battery staple 2"}}},
+  };
+  for (const auto& [path, body] : requests) {
+    SCOPED_TRACE(path);
+    expect_problem(service_.call(verb::post, path, body, guest.access_token), status::forbidden,
+                   "account_required");
+  }
 }
 
 TEST_F(AccountsTest, TheSigningKeyAndEverySignInSurviveARestart) {

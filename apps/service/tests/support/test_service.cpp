@@ -87,7 +87,7 @@ SignedIn TestService::sign_in(std::string_view email, std::string_view password)
 std::string TestService::last_link_to(std::string_view email) {
   const auto messages = json_of(call(verb::get, "/api/v1/dev/outbox"));
   for (auto message = messages.rbegin(); message != messages.rend(); ++message) {
-    if (message->at("to") == email) {
+    if (message->at("to") == email && message->contains("link")) {
       return message->at("link");
     }
   }

@@ -59,7 +59,7 @@ class TestService {
   SignedIn sign_in(std::string_view email, std::string_view password);
   // Registers a Windows computer called `name` for the user.
   Party with_device(SignedIn user, std::string_view name);
-  // The link of the newest e-mail sent to `email`.
+  // The link of the newest e-mail with a link sent to `email`.
   std::string last_link_to(std::string_view email);
   // The token of a link from the outbox.
   static std::string token_of(std::string_view link);

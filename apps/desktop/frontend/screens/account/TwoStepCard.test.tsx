@@ -39,8 +39,12 @@ function answerPosts() {
     );
 }
 
-async function submitCode(code: string, button: string) {
+/** Fills the code and the current password in, the latter hidden, and presses `button`. */
+async function submitChange(code: string, currentPassword: string, button: string) {
+  const password = screen.getByLabelText<HTMLInputElement>('Current password');
+  expect([password.type, password.autocomplete]).toEqual(['password', 'current-password']);
   fireEvent.change(screen.getByLabelText('code'), { target: { value: code } });
+  fireEvent.change(password, { target: { value: currentPassword } });
   fireEvent.click(screen.getByRole('button', { name: button }));
   await settle();
 }
@@ -51,7 +55,7 @@ describe('TwoStepCard', () => {
     vi.restoreAllMocks();
   });
 
-  it('turns the second factor off with a code, then reads the user again', async () => {
+  it('turns the second factor off with a code and the password, then reads the user again', async () => {
     const post = answerPosts();
     const get = await draw(user(true), user(false));
 
@@ -59,14 +63,17 @@ describe('TwoStepCard', () => {
     expect(
       screen.getByText('Enabled for asha@example.test. Enter a code to turn it off.'),
     ).toBeDefined();
-    await submitCode('123456', 'Disable');
+    await submitChange('123456', 'old secret', 'Disable');
 
-    expect(post).toHaveBeenCalledWith('/users/me/mfa/disable', { code: '123456' });
+    expect(post).toHaveBeenCalledWith('/users/me/mfa/disable', {
+      code: '123456',
+      currentPassword: 'old secret',
+    });
     expect(get.mock.calls).toEqual([['/users/me'], ['/users/me']]);
     expect(screen.getByRole('button', { name: 'Set up authenticator' })).toBeDefined();
   });
 
-  it('sets up the authenticator, shows its key, and turns it on with a code', async () => {
+  it('sets up the authenticator, shows its key, and turns it on with a code and the password', async () => {
     const post = answerPosts();
     const get = await draw(user(false), user(true));
     fireEvent.click(screen.getByRole('button', { name: 'Set up authenticator' }));
@@ -79,11 +86,26 @@ describe('TwoStepCard', () => {
     for (const text of [setup.secret, setup.otpauthUri]) {
       expect(screen.getByText(text).classList.contains('machine-text')).toBe(true);
     }
-    await submitCode('654321', 'Enable');
+    await submitChange('654321', 'old secret', 'Enable');
 
-    expect(post).toHaveBeenLastCalledWith('/users/me/mfa/enable', { code: '654321' });
+    expect(post).toHaveBeenLastCalledWith('/users/me/mfa/enable', {
+      code: '654321',
+      currentPassword: 'old secret',
+    });
     expect(get).toHaveBeenCalledTimes(2);
     expect(screen.queryByText(setup.secret)).toBeNull();
+    expect(screen.getByRole('button', { name: 'Disable' })).toBeDefined();
+  });
+
+  it('keeps the second factor on and says why when the service refuses the password', async () => {
+    vi.spyOn(apiClient, 'post').mockRejectedValue(
+      new Error('The current password is not correct.'),
+    );
+    const get = await draw(user(true));
+    await submitChange('123456', 'not it', 'Disable');
+
+    expect(screen.getByRole('alert').textContent).toBe('The current password is not correct.');
+    expect(get).toHaveBeenCalledTimes(1);
     expect(screen.getByRole('button', { name: 'Disable' })).toBeDefined();
   });
 

@@ -10,7 +10,15 @@ import { useDataLoader } from '../blocks/useDataLoader';
 import { formText } from './formText';
 import './securityCards.css';
 
-const codeField = [{ name: 'code' }] as const;
+/** A sign-in alone must not turn the second factor on or off: both take the current password. */
+const changeFields = [
+  { name: 'code' },
+  { name: 'currentPassword', kind: 'password', label: 'Current password' },
+] as const;
+
+/** The code and the password of a submitted form. */
+const codeAndPassword = (values: FormValues) =>
+  [formText(values, 'code'), formText(values, 'currentPassword')] as const;
 
 /** Turns the authenticator-app second factor of the account on and off. */
 export function TwoStepCard() {
@@ -19,12 +27,12 @@ export function TwoStepCard() {
   const { run, error: setupError } = useActionRunner();
 
   async function disable(values: FormValues) {
-    await users.disableMfa(apiClient, formText(values, 'code'));
+    await users.disableMfa(apiClient, ...codeAndPassword(values));
     reload();
   }
 
   async function enable(values: FormValues) {
-    await users.enableMfa(apiClient, formText(values, 'code'));
+    await users.enableMfa(apiClient, ...codeAndPassword(values));
     setSetup(undefined);
     reload();
   }
@@ -35,7 +43,7 @@ export function TwoStepCard() {
       return (
         <>
           <p>Enabled for {user.email}. Enter a code to turn it off.</p>
-          <FormBuilder fields={codeField} submitLabel="Disable" onSubmit={disable} />
+          <FormBuilder fields={changeFields} submitLabel="Disable" onSubmit={disable} />
         </>
       );
     }
@@ -61,7 +69,7 @@ export function TwoStepCard() {
           <p className="machine-text">{setup.secret}</p>
           <p className="machine-text">{setup.otpauthUri}</p>
         </div>
-        <FormBuilder fields={codeField} submitLabel="Enable" onSubmit={enable} />
+        <FormBuilder fields={changeFields} submitLabel="Enable" onSubmit={enable} />
       </>
     );
   }
