@@ -21,7 +21,7 @@ describe('SettingsPage', () => {
   });
 
   it.each<[string, User, string[], number]>([
-    ['an account its security cards', account, ['Change password', 'Two-step verification'], 0],
+    ['an account its security cards', account, ['Two-step verification', 'Change password'], 0],
     ['a guest no cards but a word to sign in', { ...account, email: '', isGuest: true }, [], 1],
   ])('shows %s', async (_case, user, cards, guestLines) => {
     vi.spyOn(apiClient, 'get').mockResolvedValue(user);
