@@ -116,7 +116,8 @@ class LimitsTest : public ::testing::Test {
     return key;
   }
 
-  TestService service_;
+  // Every limit at its default, not the room the other tests are given.
+  TestService service_{[](Settings& settings) { settings.api.limits = {}; }};
 };
 
 TEST_F(LimitsTest, FailedSignInsWaitTwiceAsLongEachTimeAndASuccessStartsAfresh) {
