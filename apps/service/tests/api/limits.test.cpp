@@ -344,12 +344,16 @@ TEST_F(LimitsTest, AccountMailsAreLimitedPerClientAddressWhetherOrNotTheAddressH
       EXPECT_EQ(answer_of(ask_for_mail(which, email)), too_many_mails) << which << " " << email;
     }
   }
-  // Registering mails a link too, so a limited client registers nothing.
+  // Registering, or upgrading a guest, mails a link too, so a limited client does neither.
   const json registration{{"email", "new@example.org"},
                           {"password", password},
                           {"displayName", "Asha Rao"},
                           {"country", "IN"}};
   EXPECT_EQ(answer_of(service_.call(verb::post, "/api/v1/auth/register", registration, {}, here)),
+            too_many_mails);
+  const auto guest = service_.guest();
+  EXPECT_EQ(answer_of(service_.call(verb::post, "/api/v1/users/me/upgrade", registration,
+                                    guest.access_token, here)),
             too_many_mails);
   EXPECT_EQ(mails_to("new@example.org"), 0U);
   EXPECT_EQ(
