@@ -16,8 +16,9 @@ trap stop_service EXIT
 
 start_service() {  # build-dir
   : >"$service_work/service.out"
+  # The load clients start every one of their guests from this one address.
   "$1/apps/service/corvane-service" --listen 127.0.0.1:0 --database "$service_work/service.db" \
-    --log-dir "$service_work/log" >"$service_work/service.out" 2>&1 &
+    --log-dir "$service_work/log" --guests-per-address 1000000 >"$service_work/service.out" 2>&1 &
   service_pid=$!
   url=
   for _ in {1..100}; do

@@ -3,6 +3,7 @@
 #include <boost/algorithm/string/trim.hpp>
 #include <utility>
 
+#include "api/limit_refusals.hpp"
 #include "domain/account_rules.hpp"
 #include "domain/tokens.hpp"
 #include "http/problem.hpp"
@@ -27,8 +28,11 @@ constexpr std::size_t longest_display_name = 80;
 void send_link(const ApiContext& context, store::Connection& connection, const store::UserRow& user,
                store::AccountTokenPurpose purpose, std::string_view path, std::string subject,
                std::string_view text) {
-  const auto token = security::random_token();
   const auto now = context.clock.now();
+  if (context.limits.mails_per_account.take(user.id, now)) {
+    return;
+  }
+  const auto token = security::random_token();
   store::account_tokens::issue(
       connection, domain::token_digest(token), user.id, purpose, domain::unix_milliseconds(now),
       domain::unix_milliseconds(now + context.settings.account_link_lifetime));
@@ -91,6 +95,11 @@ void apply_registration(store::Connection& connection, store::UserRow& user,
   user.email_verified = false;
 }
 
+void count_mail_request(const ApiContext& context, std::string_view client_address) {
+  within(context.limits.mails_per_address, client_address, context.clock.now(), true,
+         "Too many emails were asked for from your network.");
+}
+
 void send_verification_link(const ApiContext& context, store::Connection& connection,
                             const store::UserRow& user) {
   send_link(context, connection, user, store::AccountTokenPurpose::verify_email,
@@ -118,13 +127,19 @@ void tell_owner(const ApiContext& context, store::Connection& connection,
 
 bool use_authenticator_code(const ApiContext& context, store::UserRow& user,
                             std::string_view secret, std::string_view code) {
-  const auto step =
-      security::match_totp(web::base32_decode(secret).value_or(""), code,
-                           domain::unix_seconds(context.clock.now()), user.mfa_last_step);
-  if (step) {
-    user.mfa_last_step = step;
+  auto& wrong_codes = context.limits.wrong_codes_per_account;
+  const auto now = context.clock.now();
+  // Refused before the code is looked at, so that guessing on cannot find the right one.
+  refuse_during(wrong_codes.wait_for(user.id, now), "Too many wrong codes were entered.");
+  const auto step = security::match_totp(web::base32_decode(secret).value_or(""), code,
+                                         domain::unix_seconds(now), user.mfa_last_step);
+  if (!step) {
+    wrong_codes.fail(user.id, now);
+    return false;
   }
-  return step.has_value();
+  wrong_codes.clear(user.id);
+  user.mfa_last_step = step;
+  return true;
 }
 
 std::optional<store::UserRow> redeem_link(const ApiContext& context, store::Connection& connection,

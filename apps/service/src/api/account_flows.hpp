@@ -33,7 +33,13 @@ void check_new_password(std::string_view password);
 void apply_registration(store::Connection& connection, store::UserRow& user,
                         const Registration& registration, std::string password_hash);
 
-// Mails a fresh verification link, or a password-reset link, to the user's address.
+// Refuses with 429 a client address that asked for too many account e-mails lately. Every
+// request that may send one counts, whether or not it does, so the refusal tells nothing about
+// which addresses have accounts.
+void count_mail_request(const ApiContext& context, std::string_view client_address);
+
+// Mails a fresh verification link, or a password-reset link, to the user's address; an account
+// that was sent its fill of e-mails lately is quietly sent nothing.
 void send_verification_link(const ApiContext& context, store::Connection& connection,
                             const store::UserRow& user);
 void send_reset_link(const ApiContext& context, store::Connection& connection,
@@ -46,6 +52,7 @@ void tell_owner(const ApiContext& context, store::Connection& connection,
 
 // Whether `code` is the current code of the authenticator with the base32 key `secret` and has
 // not been used before; an accepted code is marked used on `user`, for the caller to store.
+// After too many wrong codes the account waits, refused with 429 wherever it types a code.
 bool use_authenticator_code(const ApiContext& context, store::UserRow& user,
                             std::string_view secret, std::string_view code);
 

@@ -5,8 +5,8 @@
 #include "api/api_settings.hpp"
 #include "domain/clock.hpp"
 #include "domain/event_sink.hpp"
+#include "domain/limits.hpp"
 #include "domain/outbox.hpp"
-#include "domain/rate_limiter.hpp"
 #include "domain/tokens.hpp"
 #include "security/password_hasher.hpp"
 #include "store/store.hpp"
@@ -22,7 +22,7 @@ struct ApiContext {
   domain::Outbox& outbox;
   // Every hub connection of a user, for the session events.
   domain::EventSink& events;
-  domain::RequestLimits& limits;
+  domain::Limits& limits;
   security::PasswordHasher password_hasher;
   // The address account e-mails link to, without a trailing "/".
   std::string public_url;

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "domain/limits.hpp"
 #include "domain/peer_configuration.hpp"
 #include "domain/session_requests.hpp"
 
@@ -19,6 +20,8 @@ struct ApiSettings {
   std::chrono::hours account_link_lifetime{24};
   // The newest published version of the application, by platform.
   std::map<std::string, std::string, std::less<>> latest_versions;
+  // The limits against guessing and flooding.
+  domain::LimitSettings limits{};
   // The STUN and TURN servers handed to peers; none unless configured.
   domain::RelaySettings relay;
   // Opens the development endpoints (the outbox of account e-mails, adding notifications,

@@ -1,10 +1,10 @@
 #include "api/sessions.hpp"
 
-#include <cmath>
 #include <nlohmann/json.hpp>
 #include <variant>
 
 #include "api/api_routes.hpp"
+#include "api/limit_refusals.hpp"
 #include "api/paging.hpp"
 #include "api/records.hpp"
 #include "api/request_body.hpp"
@@ -33,10 +33,6 @@ using domain::Verdict;
 constexpr std::int64_t recent_devices_shown = 10;
 
 std::int64_t milliseconds_of(domain::TimePoint time) { return domain::unix_milliseconds(time); }
-
-std::int64_t whole_seconds(std::chrono::milliseconds duration) {
-  return static_cast<std::int64_t>(std::ceil(static_cast<double>(duration.count()) / 1000));
-}
 
 domain::PermissionSet read_permissions(const RequestBody& body) {
   auto permissions = domain::PermissionSet::parse(body.text("permissions"));
@@ -84,19 +80,6 @@ domain::PermissionSet read_grant(const RequestBody& body, const store::SessionRo
                         "Only what was asked for, and the screen, can be granted.");
   }
   return granted;
-}
-
-// Refuses with 429 when `limiter` has no room for `key`.
-void within(domain::RateLimiter& limiter, std::string_view key, domain::TimePoint now, bool take,
-            std::string_view what) {
-  const auto wait = take ? limiter.take(key, now) : limiter.wait_for(key, now);
-  if (wait) {
-    const auto seconds = whole_seconds(*wait);
-    throw http::Refusal(http::Problem{
-        .status = status::too_many_requests,
-        .title = std::string(what) + " Try again in " + std::to_string(seconds) + " seconds.",
-        .retry_after_seconds = seconds});
-  }
 }
 
 constexpr std::string_view too_many_requests = "Too many connection requests.";

@@ -1,10 +1,14 @@
 #include "api/sign_in.hpp"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "api/account_flows.hpp"
 #include "api/api_routes.hpp"
+#include "api/limit_refusals.hpp"
 #include "api/records.hpp"
 #include "api/request_body.hpp"
 #include "domain/account_rules.hpp"
@@ -27,7 +31,47 @@ using boost::beast::http::verb;
                       "invalid_credentials");
 }
 
-http::Response guest(const ApiContext& context, const http::Request&, const http::PathParameters&) {
+// What a sign-in attempt counts against when it fails: its e-mail address, whether an account
+// has it or not, and its client's address.
+class SignInAttempt {
+ public:
+  SignInAttempt(const ApiContext& context, std::string_view email, std::string client_address)
+      : limits_(context.limits),
+        now_(context.clock.now()),
+        // Texts that are no e-mail address share one count: none of them has an account.
+        account_(domain::is_email_address(email) ? domain::normalized_email(email) : ""),
+        client_address_(std::move(client_address)) {}
+
+  // Refuses, before any password is hashed, an attempt whose e-mail address or client failed
+  // too often lately; that hash is what the wait saves.
+  void refuse_while_waiting() const {
+    refuse_during(std::max(limits_.sign_in_failures_per_account.wait_for(account_, now_),
+                           limits_.sign_in_failures_per_address.wait_for(client_address_, now_)),
+                  "Too many sign-in attempts.");
+  }
+
+  // Counts the failure against both and gives the one answer for wrong credentials.
+  [[noreturn]] void refuse() const {
+    limits_.sign_in_failures_per_account.fail(account_, now_);
+    limits_.sign_in_failures_per_address.fail(client_address_, now_);
+    refuse_credentials();
+  }
+
+  // A success starts the account afresh; its client's failures stay, as they may have tried
+  // other accounts.
+  void succeed() const { limits_.sign_in_failures_per_account.clear(account_); }
+
+ private:
+  domain::Limits& limits_;
+  domain::TimePoint now_;
+  std::string account_;
+  std::string client_address_;
+};
+
+http::Response guest(const ApiContext& context, const http::Request&,
+                     const http::PathParameters& path) {
+  within(context.limits.guests_per_address, path.client_address(), context.clock.now(), true,
+         "Too many guests were started from your network.", "sign in with an account");
   const auto pair = context.store.write([&context](store::Connection& connection) {
     const store::UserRow user{.id = domain::new_identifier(),
                               .display_name = domain::guest_display_name(),
@@ -40,8 +84,9 @@ http::Response guest(const ApiContext& context, const http::Request&, const http
 }
 
 http::Response register_account(const ApiContext& context, const http::Request& request,
-                                const http::PathParameters&) {
+                                const http::PathParameters& path) {
   const auto registration = read_registration(RequestBody(request));
+  count_mail_request(context, path.client_address());
   auto password_hash = context.password_hasher.hash(registration.password);
   const auto user = context.store.write([&](store::Connection& connection) {
     store::UserRow user{.id = domain::new_identifier(),
@@ -70,11 +115,13 @@ void check_second_factor(const ApiContext& context, store::Connection& connectio
 }
 
 http::Response login(const ApiContext& context, const http::Request& request,
-                     const http::PathParameters&) {
+                     const http::PathParameters& path) {
   const RequestBody body(request);
   const auto email = body.text("email");
   const auto password = body.text("password");
   const auto mfa_code = body.optional_text("mfaCode");
+  const SignInAttempt attempt(context, email, path.client_address());
+  attempt.refuse_while_waiting();
   const auto found =
       domain::is_email_address(email) ? context.store.read([&email](store::Connection& connection) {
         return store::users::find_by_email(connection, domain::normalized_email(email));
@@ -82,10 +129,10 @@ http::Response login(const ApiContext& context, const http::Request& request,
                                       : std::nullopt;
   if (!found || !found->password_hash) {
     context.password_hasher.verify_nothing(password);
-    refuse_credentials();
+    attempt.refuse();
   }
   if (!context.password_hasher.verify(*found->password_hash, password)) {
-    refuse_credentials();
+    attempt.refuse();
   }
   if (!found->email_verified) {
     throw http::Refusal(status::forbidden,
@@ -109,6 +156,7 @@ http::Response login(const ApiContext& context, const http::Request& request,
     }
     return context.tokens.sign_in(connection, *user);
   });
+  attempt.succeed();
   return http::make_json_response(status::ok, token_pair_record(pair));
 }
 
@@ -139,8 +187,9 @@ http::Response logout(const ApiContext& context, const http::Request& request,
 // same either way, so it tells nobody which addresses have accounts.
 template <typename Send>
 http::Response mail_account_link(const ApiContext& context, const http::Request& request,
-                                 Send send) {
+                                 const http::PathParameters& path, Send send) {
   const auto email = RequestBody(request).text("email");
+  count_mail_request(context, path.client_address());
   if (domain::is_email_address(email)) {
     context.store.write([&](store::Connection& connection) {
       const auto user = store::users::find_by_email(connection, domain::normalized_email(email));
@@ -153,16 +202,16 @@ http::Response mail_account_link(const ApiContext& context, const http::Request&
 }
 
 http::Response forgot_password(const ApiContext& context, const http::Request& request,
-                               const http::PathParameters&) {
-  return mail_account_link(context, request,
+                               const http::PathParameters& path) {
+  return mail_account_link(context, request, path,
                            [&context](store::Connection& connection, const store::UserRow& user) {
                              send_reset_link(context, connection, user);
                            });
 }
 
 http::Response resend_verification(const ApiContext& context, const http::Request& request,
-                                   const http::PathParameters&) {
-  return mail_account_link(context, request,
+                                   const http::PathParameters& path) {
+  return mail_account_link(context, request, path,
                            [&context](store::Connection& connection, const store::UserRow& user) {
                              if (!user.email_verified) {
                                send_verification_link(context, connection, user);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "api/api_routes.hpp"
+#include "api/limit_refusals.hpp"
 #include "api/records.hpp"
 #include "api/request_body.hpp"
 #include "api/signed_in.hpp"
@@ -114,6 +115,10 @@ http::Response create(const ApiContext& context, const http::Request& request,
     // A guest could never read the reply once its sign-in is gone.
     if (user.is_guest) {
       throw http::Refusal(status::forbidden, "Create a free account to contact support.");
+    }
+    if (screenshot) {
+      within(context.limits.pictures_per_account, user.id, now, true,
+             "Enough pictures were sent to support today.", "send the message without a picture");
     }
     store::SupportTicketRow ticket{.id = domain::new_identifier(),
                                    .user_id = user.id,

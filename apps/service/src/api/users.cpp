@@ -63,9 +63,10 @@ http::Response me(const ApiContext& context, const http::Request& request,
 }
 
 http::Response upgrade(const ApiContext& context, const http::Request& request,
-                       const http::PathParameters&) {
+                       const http::PathParameters& path) {
   const auto claims = authenticate(context, request);
   const auto registration = read_registration(RequestBody(request));
+  count_mail_request(context, path.client_address());
   auto password_hash = context.password_hasher.hash(registration.password);
   const auto user = context.store.write([&](store::Connection& connection) {
     auto user = signed_in_user(claims, connection);

@@ -209,6 +209,48 @@ constexpr std::array flags{
                invocation.settings.api.sessions.plans.wait =
                    std::chrono::seconds{flag.number(value)};
              }},
+    // Limits per address count everyone behind one router, or one proxy, together; load tests
+    // start thousands of guests from one address.
+    Flag{.name = "--guests-per-address",
+         .placeholder = "N",
+         .help = "new guests one client address may start an hour",
+         .range = NumberRange{1, 1'000'000},
+         .default_value =
+             [](const Settings& defaults) {
+               return std::to_string(defaults.api.limits.guests_per_address.events);
+             },
+         .apply =
+             [](const Flag& flag, Invocation& invocation, std::string_view value) {
+               invocation.settings.api.limits.guests_per_address.events = flag.number(value);
+             }},
+    Flag{.name = "--mails-per-address",
+         .placeholder = "N",
+         .help = "account e-mails (verification and reset links) one client address may ask for "
+                 "an hour",
+         .range = NumberRange{1, 1'000'000},
+         .default_value =
+             [](const Settings& defaults) {
+               return std::to_string(defaults.api.limits.mails_per_address.events);
+             },
+         .apply =
+             [](const Flag& flag, Invocation& invocation, std::string_view value) {
+               invocation.settings.api.limits.mails_per_address.events = flag.number(value);
+             }},
+    Flag{.name = "--sign-in-failures-per-address",
+         .placeholder = "N",
+         .help = "failed sign-ins of one client address before each further one waits, twice "
+                 "as long each time",
+         .range = NumberRange{1, 1'000'000},
+         .default_value =
+             [](const Settings& defaults) {
+               return std::to_string(
+                   defaults.api.limits.sign_in_failures_per_address.free_failures);
+             },
+         .apply =
+             [](const Flag& flag, Invocation& invocation, std::string_view value) {
+               invocation.settings.api.limits.sign_in_failures_per_address.free_failures =
+                   flag.number(value);
+             }},
     Flag{.name = "--stun-url",
          .placeholder = "URL",
          .help = "a STUN server for peers, stun:HOST[:PORT] or stuns:HOST[:PORT]; may be repeated",

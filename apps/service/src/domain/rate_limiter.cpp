@@ -1,39 +1,33 @@
 #include "domain/rate_limiter.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 namespace corvane::service::domain {
 
-RateLimiter::RateLimiter(unsigned capacity, std::chrono::milliseconds window)
-    : capacity_(capacity),
-      refill_rate_(static_cast<double>(capacity) / static_cast<double>(window.count())) {}
+RateLimiter::RateLimiter(Allowance allowance)
+    : window_(allowance.window), interval_(allowance.window / allowance.events) {}
 
-RateLimiter::Bucket& RateLimiter::refilled(std::string_view key, TimePoint now) {
-  auto [bucket, added] = buckets_.try_emplace(std::string(key), Bucket{capacity_, now});
-  if (!added) {
-    const auto elapsed =
-        std::max<double>(0, static_cast<double>((now - bucket->second.updated).count()));
-    bucket->second.tokens = std::min(capacity_, bucket->second.tokens + elapsed * refill_rate_);
-    bucket->second.updated = std::max(now, bucket->second.updated);
-  }
-  return bucket->second;
+TimePoint RateLimiter::full_after_one_more(std::string_view key, TimePoint now) const {
+  const auto found = full_at_.find(std::string(key));
+  return std::max(found == full_at_.end() ? now : found->second, now) + interval_;
 }
 
-std::optional<std::chrono::milliseconds> RateLimiter::shortfall(const Bucket& bucket) const {
-  if (bucket.tokens >= 1) {
+std::optional<std::chrono::milliseconds> RateLimiter::shortfall(TimePoint full_again,
+                                                                TimePoint now) const {
+  // The bucket holds a window's worth of events: one more fits while it stays within that.
+  const auto beyond = full_again - now - window_;
+  if (beyond <= std::chrono::milliseconds::zero()) {
     return std::nullopt;
   }
-  return std::chrono::milliseconds{
-      static_cast<std::int64_t>(std::ceil((1 - bucket.tokens) / refill_rate_))};
+  return beyond;
 }
 
 std::optional<std::chrono::milliseconds> RateLimiter::take(std::string_view key, TimePoint now) {
   const std::scoped_lock lock(mutex_);
-  auto& bucket = refilled(key, now);
-  const auto wait = shortfall(bucket);
+  const auto full_again = full_after_one_more(key, now);
+  const auto wait = shortfall(full_again, now);
   if (!wait) {
-    bucket.tokens -= 1;
+    full_at_.insert_or_assign(std::string(key), full_again);
   }
   return wait;
 }
@@ -41,22 +35,12 @@ std::optional<std::chrono::milliseconds> RateLimiter::take(std::string_view key,
 std::optional<std::chrono::milliseconds> RateLimiter::wait_for(std::string_view key,
                                                                TimePoint now) {
   const std::scoped_lock lock(mutex_);
-  return shortfall(refilled(key, now));
+  return shortfall(full_after_one_more(key, now), now);
 }
 
 void RateLimiter::forget_idle(TimePoint now) {
   const std::scoped_lock lock(mutex_);
-  std::erase_if(buckets_, [&](const auto& entry) {
-    const auto elapsed = static_cast<double>((now - entry.second.updated).count());
-    return entry.second.tokens + elapsed * refill_rate_ >= capacity_;
-  });
-}
-
-void RequestLimits::forget_idle(TimePoint now) {
-  for (auto* limiter : {&requests_per_viewer, &requests_per_address, &unknown_ids_per_viewer,
-                        &unknown_ids_per_address}) {
-    limiter->forget_idle(now);
-  }
+  std::erase_if(full_at_, [&](const auto& entry) { return entry.second <= now; });
 }
 
 }  // namespace corvane::service::domain

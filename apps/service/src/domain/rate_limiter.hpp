@@ -11,11 +11,19 @@
 
 namespace corvane::service::domain {
 
-// Allows each key `capacity` events within `window`, refilled evenly (a token bucket).
-// Safe to use from several threads.
+// As many as `events` within `window`.
+struct Allowance {
+  unsigned events;
+  std::chrono::milliseconds window;
+};
+
+// Allows each key its allowance, refilled evenly (a token bucket, kept as the time at which
+// each key's bucket is full again, so that waits come out to the millisecond). Safe to use
+// from several threads.
 class RateLimiter {
  public:
-  RateLimiter(unsigned capacity, std::chrono::milliseconds window);
+  // `allowance` has at least one event.
+  explicit RateLimiter(Allowance allowance);
 
   // Takes one event for `key`; when none is left, nothing is taken and the answer is how long
   // until the next one is.
@@ -27,30 +35,16 @@ class RateLimiter {
   void forget_idle(TimePoint now);
 
  private:
-  struct Bucket {
-    double tokens;
-    TimePoint updated;
-  };
-  Bucket& refilled(std::string_view key, TimePoint now);
-  std::optional<std::chrono::milliseconds> shortfall(const Bucket& bucket) const;
+  // When the bucket of `key` would be full again after one more event.
+  TimePoint full_after_one_more(std::string_view key, TimePoint now) const;
+  std::optional<std::chrono::milliseconds> shortfall(TimePoint full_again, TimePoint now) const;
 
-  double capacity_;
-  // Events regained per millisecond.
-  double refill_rate_;
+  std::chrono::milliseconds window_;
+  // How long one event takes to come back.
+  std::chrono::milliseconds interval_;
   std::mutex mutex_;
-  std::unordered_map<std::string, Bucket> buckets_;
-};
-
-// The limits on requests for sessions: the attempts of one viewer and of one source address, and,
-// more tightly, their attempts on IDs that belong to no device, so that IDs cannot be found by
-// trying them in turn.
-struct RequestLimits {
-  RateLimiter requests_per_viewer{20, std::chrono::minutes{1}};
-  RateLimiter requests_per_address{60, std::chrono::minutes{1}};
-  RateLimiter unknown_ids_per_viewer{10, std::chrono::minutes{10}};
-  RateLimiter unknown_ids_per_address{30, std::chrono::minutes{10}};
-
-  void forget_idle(TimePoint now);
+  // When each key's bucket is full again.
+  std::unordered_map<std::string, TimePoint> full_at_;
 };
 
 }  // namespace corvane::service::domain

@@ -61,6 +61,7 @@ Server::Server(Settings settings, const domain::Clock& clock)
       outbox_(settings_.effective_log_dir()),
       signal_relay_(store_, clock, hub_registry_),
       hub_methods_(signal_relay_),
+      limits_(settings_.api.limits),
       io_context_(static_cast<int>(settings_.threads)),
       upkeep_timer_(io_context_),
       listener_(std::make_shared<http::Listener>(io_context_, settings_.listen)) {
@@ -74,7 +75,7 @@ Server::Server(Settings settings, const domain::Clock& clock)
       .tokens = tokens_,
       .outbox = outbox_,
       .events = hub_registry_,
-      .limits = request_limits_,
+      .limits = limits_,
       .password_hasher = security::PasswordHasher(settings_.password_cost),
       .public_url = settings_.public_url.value_or(http::url_of(listener_->local_endpoint()))});
   std::optional<http::StaticFiles> interface_files;
@@ -108,7 +109,7 @@ void Server::run_upkeep() {
   const auto now = clock_.now();
   domain::end_overdue_sessions(store_, now, hub_registry_);
   hub_registry_.close_lapsed(now);
-  request_limits_.forget_idle(now);
+  limits_.forget_idle(now);
 }
 
 void Server::schedule_upkeep() {

@@ -10,8 +10,8 @@
 
 #include "api/api_context.hpp"
 #include "domain/clock.hpp"
+#include "domain/limits.hpp"
 #include "domain/outbox.hpp"
-#include "domain/rate_limiter.hpp"
 #include "domain/signal_relay.hpp"
 #include "domain/tokens.hpp"
 #include "http/listener.hpp"
@@ -65,7 +65,7 @@ class Server {
   domain::Outbox outbox_;
   domain::SignalRelay signal_relay_;
   hub::SessionHubMethods hub_methods_;
-  domain::RequestLimits request_limits_;
+  domain::Limits limits_;
   boost::asio::io_context io_context_;
   boost::asio::steady_timer upkeep_timer_;
   std::shared_ptr<http::Listener> listener_;

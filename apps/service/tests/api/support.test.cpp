@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "cli/operator_commands.hpp"
-#include "web/byte_encodings.hpp"
 #include "store/notifications.hpp"
 #include "test_service.hpp"
+#include "web/byte_encodings.hpp"
 
 namespace corvane::service {
 namespace {
@@ -171,19 +171,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadBody{"ScreenshotWithoutPadding", tickets_path,
                 new_ticket({{"screenshot", a_picture.substr(0, a_picture.find('='))}}),
                 "'screenshot'"},
-        BadBody{
-            "ScreenshotIsAPng", tickets_path,
-            new_ticket({{"screenshot",
-                         web::base64_encode(std::string("\x89PNG\r\n\x1A\n") + "IHDR IEND")}}),
-            "'screenshot'"},
-        BadBody{
-            "ScreenshotCutShort", tickets_path,
-            new_ticket({{"screenshot", web::base64_encode(jpeg_bytes(100).substr(0, 99))}}),
-            "'screenshot'"},
-        BadBody{
-            "ScreenshotOf5MiBAndOneByte", tickets_path,
-            new_ticket({{"screenshot", web::base64_encode(jpeg_bytes(five_mebibytes + 1))}}),
-            "'screenshot'"},
+        BadBody{"ScreenshotIsAPng", tickets_path,
+                new_ticket({{"screenshot",
+                             web::base64_encode(std::string("\x89PNG\r\n\x1A\n") + "IHDR IEND")}}),
+                "'screenshot'"},
+        BadBody{"ScreenshotCutShort", tickets_path,
+                new_ticket({{"screenshot", web::base64_encode(jpeg_bytes(100).substr(0, 99))}}),
+                "'screenshot'"},
+        BadBody{"ScreenshotOf5MiBAndOneByte", tickets_path,
+                new_ticket({{"screenshot", web::base64_encode(jpeg_bytes(five_mebibytes + 1))}}),
+                "'screenshot'"},
         BadBody{"MessageBodyMissing", messages_path, json::object(), "'body'"},
         BadBody{"MessageBodyBlank", messages_path, json{{"body", "   "}}, "'body'"},
         BadBody{"MessageBodyOf4001Characters", messages_path,
@@ -290,6 +287,28 @@ TEST_F(SupportTest, AConversationFromPictureToRepliesAndBack) {
   EXPECT_EQ(std::get<1>(run({"tickets"})),
             id + "  open  unread  asha@example.org  Crash on connect\n");
   EXPECT_EQ(ticket(asha_, id).at("messages").size(), 4U);
+}
+
+TEST_F(SupportTest, AnAccountAttachesFivePicturesADay) {
+  const auto with_picture = json{{"screenshot", a_picture}};
+  for (int ticket = 0; ticket < 5; ++ticket) {
+    open_ticket(asha_, with_picture);
+  }
+  const auto rows = support_rows();
+  const auto refused =
+      service_.call(verb::post, tickets_path, new_ticket(with_picture), asha_.access_token);
+  expect_problem(refused, status::too_many_requests, "rate_limited");
+  EXPECT_EQ(json_of(refused).at("title"),
+            "Enough pictures were sent to support today. Try again in 5 hours, or send the "
+            "message without a picture.");
+  // A fifth of a day brings one picture back.
+  EXPECT_EQ(refused[boost::beast::http::field::retry_after], "17280");
+  EXPECT_EQ(support_rows(), rows) << "the refused ticket was not kept";
+  open_ticket(asha_);
+  open_ticket(service_.account("ravi@example.org"), with_picture);
+  service_.clock().advance(std::chrono::minutes{24 * 60 / 5});
+  service_.server().run_upkeep();
+  open_ticket(service_.sign_in("asha@example.org", "correct horse 1"), with_picture);
 }
 
 TEST_F(SupportTest, TheConversationWithTheLatestMessageComesFirst) {

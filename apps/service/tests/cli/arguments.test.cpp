@@ -142,6 +142,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "--public-url"},
         BadArguments{"PublicUrlNotOnTheWeb", {"--public-url", "ftp://x"}, "--public-url"},
         BadArguments{"NoDevicesForGuests", {"--guest-device-limit", "0"}, "--guest-device-limit"},
+        BadArguments{"NoGuestsPerAddress", {"--guests-per-address", "0"}, "--guests-per-address"},
+        BadArguments{"MoreThanAMillionMailsPerAddress",
+                     {"--mails-per-address", "1000001"},
+                     "--mails-per-address"},
+        BadArguments{"NoFreeSignInFailures",
+                     {"--sign-in-failures-per-address", "0"},
+                     "--sign-in-failures-per-address"},
         BadArguments{"StunUrlOfATurnServer", {"--stun-url", "turn:127.0.0.1"}, "--stun-url"},
         BadArguments{"StunUrlWithATransport",
                      {"--stun-url", "stun:127.0.0.1:3478?transport=udp"},
@@ -216,6 +223,12 @@ TEST(ServiceFlags, AreReadIntoTheSettings) {
                                "2",
                                "--account-device-limit",
                                "50",
+                               "--guests-per-address",
+                               "100000",
+                               "--mails-per-address",
+                               "40",
+                               "--sign-in-failures-per-address",
+                               "60",
                                "--development"})
                             .settings;
   EXPECT_EQ(settings.database, "data/corvane.db");
@@ -229,6 +242,10 @@ TEST(ServiceFlags, AreReadIntoTheSettings) {
                                               {"linux", "0.1.9"}, {"windows", "0.2.1"}}));
   EXPECT_EQ(settings.api.guest_device_limit, 2U);
   EXPECT_EQ(settings.api.account_device_limit, 50U);
+  EXPECT_EQ(settings.api.limits.guests_per_address.events, 100000U);
+  EXPECT_EQ(settings.api.limits.guests_per_address.window, std::chrono::hours{1});
+  EXPECT_EQ(settings.api.limits.mails_per_address.events, 40U);
+  EXPECT_EQ(settings.api.limits.sign_in_failures_per_address.free_failures, 60U);
   EXPECT_TRUE(settings.api.development);
 }
 
@@ -254,6 +271,9 @@ TEST(ServiceFlags, DefaultToALocalDevelopmentMachine) {
   EXPECT_TRUE(settings.api.latest_versions.empty());
   EXPECT_EQ(settings.api.guest_device_limit, 1U);
   EXPECT_EQ(settings.api.account_device_limit, 20U);
+  EXPECT_EQ(settings.api.limits.guests_per_address.events, 30U);
+  EXPECT_EQ(settings.api.limits.mails_per_address.events, 20U);
+  EXPECT_EQ(settings.api.limits.sign_in_failures_per_address.free_failures, 20U);
   EXPECT_FALSE(settings.api.development);
 }
 

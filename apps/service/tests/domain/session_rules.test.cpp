@@ -241,7 +241,7 @@ TEST(PlanGatesTest, AGuestSessionEndsWhenTheDaysTimeRunsOut) {
 }
 
 TEST(RateLimiterTest, AllowsTheCapacityAndRefillsEvenly) {
-  RateLimiter limiter(3, 3s);
+  RateLimiter limiter({.events = 3, .window = 3s});
   const TimePoint start{};
   EXPECT_FALSE(limiter.take("ann", start));
   EXPECT_FALSE(limiter.take("ann", start));

@@ -24,6 +24,10 @@ Settings test_settings(const std::filesystem::path& folder) {
   // Guests meet advertisement breaks only in the tests that add an advertisement.
   settings.house_advertisement = false;
   settings.password_cost = security::PasswordCost::minimal();
+  // Tests start all their guests and accounts from one address; the tests of these limits set
+  // them back.
+  settings.api.limits.guests_per_address.events = 1'000'000;
+  settings.api.limits.mails_per_address.events = 1'000'000;
   return settings;
 }
 

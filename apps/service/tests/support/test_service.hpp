@@ -19,7 +19,8 @@ namespace corvane::service::test_support {
 using corvane::test_support::TemporaryFolder;
 
 // Settings for a service on a free loopback port with its database in `folder`, the development
-// endpoints open and the cheapest password hashing.
+// endpoints open, the cheapest password hashing and room for many guests and accounts from one
+// address.
 Settings test_settings(const std::filesystem::path& folder);
 
 // A signed-in user of the service under test.
