@@ -151,4 +151,25 @@ std::optional<store::UserRow> redeem_link(const ApiContext& context, store::Conn
   return user_id ? store::users::find_by_id(connection, *user_id) : std::nullopt;
 }
 
+PasswordAttempt::PasswordAttempt(const ApiContext& context, std::string_view email,
+                                 std::string client_address)
+    : limits_(context.limits),
+      now_(context.clock.now()),
+      // Texts that are no e-mail address share one count: none of them has an account.
+      account_(domain::is_email_address(email) ? domain::normalized_email(email) : ""),
+      client_address_(std::move(client_address)) {}
+
+void PasswordAttempt::refuse_while_waiting() const {
+  refuse_during(std::max(limits_.sign_in_failures_per_account.wait_for(account_, now_),
+                         limits_.sign_in_failures_per_address.wait_for(client_address_, now_)),
+                "Too many wrong passwords were entered.");
+}
+
+void PasswordAttempt::count_failure() const {
+  limits_.sign_in_failures_per_account.fail(account_, now_);
+  limits_.sign_in_failures_per_address.fail(client_address_, now_);
+}
+
+void PasswordAttempt::succeed() const { limits_.sign_in_failures_per_account.clear(account_); }
+
 }  // namespace corvane::service::api

@@ -33,6 +33,28 @@ void check_new_password(std::string_view password);
 void apply_registration(store::Connection& connection, store::UserRow& user,
                         const Registration& registration, std::string password_hash);
 
+// What a typed password counts against when it is wrong: its account's e-mail address (whether
+// an account has it or not) and its client's address, wherever the password is typed.
+class PasswordAttempt {
+ public:
+  PasswordAttempt(const ApiContext& context, std::string_view email, std::string client_address);
+
+  // Refuses with 429, before any password is hashed, an attempt whose e-mail address or client
+  // failed too often lately; that hash is what the wait saves.
+  void refuse_while_waiting() const;
+  // Counts a wrong password against both.
+  void count_failure() const;
+  // A success starts the account afresh; its client's failures stay, as they may have tried
+  // other accounts.
+  void succeed() const;
+
+ private:
+  domain::Limits& limits_;
+  domain::TimePoint now_;
+  std::string account_;
+  std::string client_address_;
+};
+
 // Refuses with 429 a client address that asked for too many account e-mails lately. Every
 // request that may send one counts, whether or not it does, so the refusal tells nothing about
 // which addresses have accounts.

@@ -14,7 +14,7 @@ namespace corvane::service::api {
 std::int64_t whole_seconds(std::chrono::milliseconds duration);
 
 // Refuses, when there is a `wait`, with 429 and the title `what`, followed by when to try again
-// and, when given, what to do meanwhile ("Too many sign-in attempts. Try again in 2 minutes.");
+// and, when given, what to do meanwhile ("Too many wrong codes were entered. Try again in 2 minutes.");
 // Retry-After carries the wait.
 void refuse_during(std::optional<std::chrono::milliseconds> wait, std::string_view what,
                    std::string_view otherwise = {});

@@ -31,43 +31,6 @@ using boost::beast::http::verb;
                       "invalid_credentials");
 }
 
-// What a sign-in attempt counts against when it fails: its e-mail address, whether an account
-// has it or not, and its client's address.
-class SignInAttempt {
- public:
-  SignInAttempt(const ApiContext& context, std::string_view email, std::string client_address)
-      : limits_(context.limits),
-        now_(context.clock.now()),
-        // Texts that are no e-mail address share one count: none of them has an account.
-        account_(domain::is_email_address(email) ? domain::normalized_email(email) : ""),
-        client_address_(std::move(client_address)) {}
-
-  // Refuses, before any password is hashed, an attempt whose e-mail address or client failed
-  // too often lately; that hash is what the wait saves.
-  void refuse_while_waiting() const {
-    refuse_during(std::max(limits_.sign_in_failures_per_account.wait_for(account_, now_),
-                           limits_.sign_in_failures_per_address.wait_for(client_address_, now_)),
-                  "Too many sign-in attempts.");
-  }
-
-  // Counts the failure against both and gives the one answer for wrong credentials.
-  [[noreturn]] void refuse() const {
-    limits_.sign_in_failures_per_account.fail(account_, now_);
-    limits_.sign_in_failures_per_address.fail(client_address_, now_);
-    refuse_credentials();
-  }
-
-  // A success starts the account afresh; its client's failures stay, as they may have tried
-  // other accounts.
-  void succeed() const { limits_.sign_in_failures_per_account.clear(account_); }
-
- private:
-  domain::Limits& limits_;
-  domain::TimePoint now_;
-  std::string account_;
-  std::string client_address_;
-};
-
 http::Response guest(const ApiContext& context, const http::Request&,
                      const http::PathParameters& path) {
   within(context.limits.guests_per_address, path.client_address(), context.clock.now(), true,
@@ -120,7 +83,7 @@ http::Response login(const ApiContext& context, const http::Request& request,
   const auto email = body.text("email");
   const auto password = body.text("password");
   const auto mfa_code = body.optional_text("mfaCode");
-  const SignInAttempt attempt(context, email, path.client_address());
+  const PasswordAttempt attempt(context, email, path.client_address());
   attempt.refuse_while_waiting();
   const auto found =
       domain::is_email_address(email) ? context.store.read([&email](store::Connection& connection) {
@@ -129,10 +92,12 @@ http::Response login(const ApiContext& context, const http::Request& request,
                                       : std::nullopt;
   if (!found || !found->password_hash) {
     context.password_hasher.verify_nothing(password);
-    attempt.refuse();
+    attempt.count_failure();
+    refuse_credentials();
   }
   if (!context.password_hasher.verify(*found->password_hash, password)) {
-    attempt.refuse();
+    attempt.count_failure();
+    refuse_credentials();
   }
   if (!found->email_verified) {
     throw http::Refusal(status::forbidden,

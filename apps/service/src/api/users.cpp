@@ -29,18 +29,24 @@ constexpr std::string_view two_step_needs_account =
     "Create an account to use two-step verification.";
 
 // Refuses the request unless `password` is the signed-in account's current password; a guest,
-// which has none, is refused with `guest_title`. Verifying takes a while, so it runs before the
-// caller's transaction and outside it.
+// which has none, is refused with `guest_title`. Wrong passwords count as at sign-in, so a stolen
+// access token cannot guess the password here instead. Verifying takes a while, so it runs
+// before the caller's transaction and outside it.
 void check_current_password(const ApiContext& context, const security::AccessClaims& claims,
-                            std::string_view password, std::string_view guest_title) {
+                            const http::PathParameters& path, std::string_view password,
+                            std::string_view guest_title) {
   const auto user = context.store.read(
       [&](store::Connection& connection) { return signed_in_user(claims, connection); });
   require_account(user, guest_title);
+  const PasswordAttempt attempt(context, user.email.value_or(""), path.client_address());
+  attempt.refuse_while_waiting();
   if (!context.password_hasher.verify(user.password_hash.value_or(""), password)) {
+    attempt.count_failure();
     // Not 401: the sign-in itself is fine, only the typed password is wrong.
     throw http::Refusal(status::bad_request, "The current password is not correct.",
                         "invalid_credentials");
   }
+  attempt.succeed();
 }
 
 // Uses up a code of the authenticator whose key is `secret` (base32), or refuses it.
@@ -82,13 +88,14 @@ http::Response upgrade(const ApiContext& context, const http::Request& request,
 }
 
 http::Response change_password(const ApiContext& context, const http::Request& request,
-                               const http::PathParameters&) {
+                               const http::PathParameters& path) {
   const auto claims = authenticate(context, request);
   const RequestBody body(request);
   const auto current_password = body.text("currentPassword");
   const auto new_password = body.text("newPassword");
   check_new_password(new_password);
-  check_current_password(context, claims, current_password, "Create an account to set a password.");
+  check_current_password(context, claims, path, current_password,
+                         "Create an account to set a password.");
   auto password_hash = context.password_hasher.hash(new_password);
   context.store.write([&](store::Connection& connection) {
     auto current = signed_in_user(claims, connection);
@@ -120,12 +127,13 @@ http::Response setup_mfa(const ApiContext& context, const http::Request& request
 }
 
 http::Response enable_mfa(const ApiContext& context, const http::Request& request,
-                          const http::PathParameters&) {
+                          const http::PathParameters& path) {
   const auto claims = authenticate(context, request);
   const RequestBody body(request);
   const auto code = body.text("code");
   // A stolen access token alone must not bind the account to someone else's authenticator.
-  check_current_password(context, claims, body.text("currentPassword"), two_step_needs_account);
+  check_current_password(context, claims, path, body.text("currentPassword"),
+                         two_step_needs_account);
   context.store.write([&](store::Connection& connection) {
     auto user = signed_in_user(claims, connection);
     if (!user.mfa_pending_secret) {
@@ -141,11 +149,12 @@ http::Response enable_mfa(const ApiContext& context, const http::Request& reques
 }
 
 http::Response disable_mfa(const ApiContext& context, const http::Request& request,
-                           const http::PathParameters&) {
+                           const http::PathParameters& path) {
   const auto claims = authenticate(context, request);
   const RequestBody body(request);
   const auto code = body.text("code");
-  check_current_password(context, claims, body.text("currentPassword"), two_step_needs_account);
+  check_current_password(context, claims, path, body.text("currentPassword"),
+                         two_step_needs_account);
   context.store.write([&](store::Connection& connection) {
     auto user = signed_in_user(claims, connection);
     if (!user.mfa_secret) {

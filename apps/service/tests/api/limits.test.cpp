@@ -61,9 +61,9 @@ Answer answer_of(const ClientResponse& response) {
           .retry_after = std::string(response[field::retry_after])};
 }
 
-Answer too_many_sign_ins(std::string_view wait, std::string_view retry_after) {
+Answer too_many_wrong_passwords(std::string_view wait, std::string_view retry_after) {
   return {.status = 429,
-          .title = "Too many sign-in attempts. Try again in " + std::string(wait) + ".",
+          .title = "Too many wrong passwords were entered. Try again in " + std::string(wait) + ".",
           .code = "rate_limited",
           .retry_after = std::string(retry_after)};
 }
@@ -107,7 +107,8 @@ class LimitsTest : public ::testing::Test {
                          .get<std::string>();
     if (enable) {
       EXPECT_EQ(service_
-                    .call(verb::post, "/api/v1/users/me/mfa/enable", json{{"code", code_for(key)}},
+                    .call(verb::post, "/api/v1/users/me/mfa/enable",
+                          json{{"code", code_for(key)}, {"currentPassword", password}},
                           account.access_token)
                     .result(),
                 status::no_content);
@@ -126,11 +127,13 @@ TEST_F(LimitsTest, FailedSignInsWaitTwiceAsLongEachTimeAndASuccessStartsAfresh) 
     EXPECT_EQ(answer_of(log_in("asha@example.org", wrong_password)), wrong_credentials) << failure;
   }
   // Even the right password waits now, since it is refused before it is checked.
-  EXPECT_EQ(answer_of(log_in("asha@example.org", password)), too_many_sign_ins("1 second", "1"));
+  EXPECT_EQ(answer_of(log_in("asha@example.org", password)),
+            too_many_wrong_passwords("1 second", "1"));
   service_.clock().advance(1s);
   EXPECT_EQ(answer_of(log_in("asha@example.org", wrong_password)), wrong_credentials);
   service_.server().run_upkeep();
-  EXPECT_EQ(answer_of(log_in("ASHA@example.org", password)), too_many_sign_ins("2 seconds", "2"))
+  EXPECT_EQ(answer_of(log_in("ASHA@example.org", password)),
+            too_many_wrong_passwords("2 seconds", "2"))
       << "the address counts however it is written, and upkeep forgets none of it";
   service_.clock().advance(2s);
   EXPECT_EQ(log_in("asha@example.org", password).result(), status::ok);
@@ -140,7 +143,35 @@ TEST_F(LimitsTest, FailedSignInsWaitTwiceAsLongEachTimeAndASuccessStartsAfresh) 
     EXPECT_EQ(answer_of(log_in("asha@example.org", wrong_password, elsewhere)), wrong_credentials);
   }
   EXPECT_EQ(answer_of(log_in("asha@example.org", password, elsewhere)),
-            too_many_sign_ins("1 second", "1"));
+            too_many_wrong_passwords("1 second", "1"));
+}
+
+TEST_F(LimitsTest, WrongCurrentPasswordsInTheSettingsCountAsFailedSignIns) {
+  // Someone holding a stolen access token guesses the password where the settings ask for it:
+  // each place counts against the account's one allowance, so none of them starts it afresh.
+  const auto asha = service_.account("asha@example.org");
+  const auto settings_call = [&](std::string_view path, std::string_view typed) {
+    return service_.call(
+        verb::post, "/api/v1/users/me/" + std::string(path),
+        json{{"currentPassword", typed}, {"newPassword", "a new horse 2"}, {"code", "000000"}},
+        asha.access_token, here);
+  };
+  const Answer wrong_current{.status = 400,
+                             .title = "The current password is not correct.",
+                             .code = "invalid_credentials"};
+  const std::vector<std::string> paths{"password", "mfa/enable", "mfa/disable"};
+  for (int failure = 0; failure <= free_failures; ++failure) {
+    const auto& path = paths[static_cast<std::size_t>(failure) % paths.size()];
+    EXPECT_EQ(answer_of(settings_call(path, wrong_password)), wrong_current) << path;
+  }
+  for (const auto& path : paths) {
+    EXPECT_EQ(answer_of(settings_call(path, password)), too_many_wrong_passwords("1 second", "1"))
+        << path;
+  }
+  EXPECT_EQ(answer_of(log_in("asha@example.org", password, elsewhere)),
+            too_many_wrong_passwords("1 second", "1"));
+  service_.clock().advance(1s);
+  EXPECT_EQ(settings_call("password", password).result(), status::no_content);
 }
 
 TEST_F(LimitsTest, TheWaitDoublesUpToAQuarterOfAnHourAndFailuresAreForgivenInTime) {
@@ -170,7 +201,7 @@ TEST_F(LimitsTest, TheWaitDoublesUpToAQuarterOfAnHourAndFailuresAreForgivenInTim
                                                             {"15 minutes", "900"}}) {
     fail();
     EXPECT_EQ(answer_of(log_in("asha@example.org", password)),
-              too_many_sign_ins(title, retry_after));
+              too_many_wrong_passwords(title, retry_after));
     service_.clock().advance(std::chrono::seconds{std::stoi(retry_after)});
   }
   // Left alone for long enough, every failure is forgiven: the free ones are free again.
@@ -199,7 +230,7 @@ TEST_F(LimitsTest, AnAddressWithoutAnAccountIsLimitedExactlyLikeOneWithAnAccount
     }
   }
   EXPECT_EQ(answers[0][free_failures], wrong_credentials);
-  EXPECT_EQ(answers[0][free_failures + 1], too_many_sign_ins("1 second", "1"));
+  EXPECT_EQ(answers[0][free_failures + 1], too_many_wrong_passwords("1 second", "1"));
   for (std::size_t index = 1; index < guesses.size(); ++index) {
     EXPECT_EQ(answers[index], answers[0]) << guesses[index].email;
   }
@@ -212,10 +243,12 @@ TEST_F(LimitsTest, FailedSignInsAreCountedPerClientAddressAcrossAccounts) {
     EXPECT_EQ(answer_of(log_in("user" + std::to_string(failure) + "@example.org", wrong_password)),
               wrong_credentials);
   }
-  EXPECT_EQ(answer_of(log_in("asha@example.org", password)), too_many_sign_ins("1 second", "1"));
+  EXPECT_EQ(answer_of(log_in("asha@example.org", password)),
+            too_many_wrong_passwords("1 second", "1"));
   EXPECT_EQ(log_in("asha@example.org", password, elsewhere).result(), status::ok);
   // A success elsewhere clears the account, not the busy client.
-  EXPECT_EQ(answer_of(log_in("asha@example.org", password)), too_many_sign_ins("1 second", "1"));
+  EXPECT_EQ(answer_of(log_in("asha@example.org", password)),
+            too_many_wrong_passwords("1 second", "1"));
 }
 
 TEST_F(LimitsTest, WrongAuthenticatorCodesAreLimitedPerAccountWhereverTheyAreTyped) {
@@ -244,7 +277,8 @@ TEST_F(LimitsTest, WrongAuthenticatorCodesAreLimitedPerAccountWhereverTheyAreTyp
   const auto settings_call = [this](const SignedIn& account, std::string_view action) {
     return [this, &account, action](const std::string& code) {
       return service_.call(verb::post, "/api/v1/users/me/mfa/" + std::string(action),
-                           json{{"code", code}}, account.access_token);
+                           json{{"code", code}, {"currentPassword", password}},
+                           account.access_token);
     };
   };
   const std::vector<CodeCheck> checks{
