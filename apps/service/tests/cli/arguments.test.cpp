@@ -119,6 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{"ZeroThreads", {"--threads", "0"}, "--threads"},
         BadArguments{"TooManyThreads", {"--threads", "65"}, "--threads"},
         BadArguments{"ThreadsNotANumber", {"--threads", "two"}, "--threads"},
+        BadArguments{"NoConnections", {"--max-connections", "0"}, "--max-connections"},
+        BadArguments{
+            "MaxConnectionsNotANumber", {"--max-connections", "many"}, "--max-connections"},
         BadArguments{"InterfaceDirWithoutValue", {"--interface-dir"}, "--interface-dir"},
         BadArguments{"EmptyDatabase", {"--database", ""}, "--database"},
         BadArguments{
@@ -216,6 +219,8 @@ TEST(ServiceFlags, AreReadIntoTheSettings) {
                                "2",
                                "--account-device-limit",
                                "50",
+                               "--max-connections",
+                               "500",
                                "--development"})
                             .settings;
   EXPECT_EQ(settings.database, "data/corvane.db");
@@ -229,6 +234,7 @@ TEST(ServiceFlags, AreReadIntoTheSettings) {
                                               {"linux", "0.1.9"}, {"windows", "0.2.1"}}));
   EXPECT_EQ(settings.api.guest_device_limit, 2U);
   EXPECT_EQ(settings.api.account_device_limit, 50U);
+  EXPECT_EQ(settings.max_connections, 500U);
   EXPECT_TRUE(settings.api.development);
 }
 
@@ -254,6 +260,8 @@ TEST(ServiceFlags, DefaultToALocalDevelopmentMachine) {
   EXPECT_TRUE(settings.api.latest_versions.empty());
   EXPECT_EQ(settings.api.guest_device_limit, 1U);
   EXPECT_EQ(settings.api.account_device_limit, 20U);
+  // Room for the hub's 10,000 connections of the load benchmark and more.
+  EXPECT_EQ(settings.max_connections, 16384U);
   EXPECT_FALSE(settings.api.development);
 }
 

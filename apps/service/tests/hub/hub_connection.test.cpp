@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "http/heavy_work.hpp"
 #include "http/listener.hpp"
 #include "http/request_handler.hpp"
 #include "hub/connection_registry.hpp"
@@ -72,6 +74,7 @@ class FakeHubMethods final : public HubMethods {
 };
 
 constexpr HubTimeouts usual_timeouts{.handshake = 15s, .keep_alive = 15s, .client = 30s};
+constexpr std::size_t most_connections = 100;
 
 // The service's listener and request handler on a loopback port of their own, serving hub
 // connections at /hub, each negotiated for `user` as it is opened.
@@ -87,15 +90,20 @@ class HubRig {
     http::UpgradeHandlers upgrades;
     upgrades.emplace("/hub", [this](const http::Request&) -> http::UpgradeAnswer {
       auto claim = registry_.claim(registry_.negotiate(std::string(user)).connection_token, user);
-      return http::ConnectionTaker([this, claim = std::move(claim.value())](
-                                       beast::tcp_stream stream, http::Request request) mutable {
-        std::make_shared<HubConnection>(std::move(stream), std::move(claim), methods_, timeouts_)
-            ->run(request);
-      });
+      return http::ConnectionTaker(
+          [this, claim = std::move(claim.value())](beast::tcp_stream stream, http::Request request,
+                                                   http::ConnectionPlace place) mutable {
+            std::make_shared<HubConnection>(std::move(stream), std::move(claim), methods_,
+                                            timeouts_, std::move(place))
+                ->run(request);
+          });
     });
-    listener_->run(std::make_shared<const http::RequestHandler>(
-        http::Router{}, std::vector<std::string>{}, http::CorsPolicy({}), std::nullopt,
-        std::move(upgrades)));
+    listener_->run(std::make_shared<const http::SessionContext>(http::SessionContext{
+                       .handler = std::make_shared<const http::RequestHandler>(
+                           http::Router{}, std::vector<std::string>{}, http::CorsPolicy({}),
+                           std::nullopt, std::move(upgrades)),
+                       .heavy_work = heavy_work_}),
+                   most_connections);
     thread_ = std::jthread([this] { io_context_.run(); });
   }
 
@@ -123,6 +131,8 @@ class HubRig {
   FakeHubMethods methods_;
   HubTimeouts timeouts_;
   boost::asio::io_context io_context_;
+  // The rig routes no heavy requests.
+  http::HeavyWork heavy_work_{1, 0};
   std::shared_ptr<http::Listener> listener_;
   std::jthread thread_;
 };
