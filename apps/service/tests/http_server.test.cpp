@@ -12,14 +12,15 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "server/server.hpp"
 #include "server/settings.hpp"
-#include "testing/temporary_folder.hpp"
 #include "test_service.hpp"
+#include "testing/temporary_folder.hpp"
 
 namespace corvane::service {
 namespace {
@@ -62,9 +63,18 @@ class HttpServerTest : public ::testing::Test {
 
   ClientResponse get(std::string_view target) { return connect().request(verb::get, target); }
 
+  // The header that signs a guest in.
+  std::string signed_in_header() {
+    if (guest_token_.empty()) {
+      guest_token_ = service_->guest().access_token;
+    }
+    return "Authorization: Bearer " + guest_token_ + "\r\n";
+  }
+
  private:
   TemporaryFolder folder_;
   std::optional<TestService> service_;
+  std::string guest_token_;
 };
 
 TEST_F(HttpServerTest, HealthIsOk) {
@@ -185,40 +195,73 @@ TEST_F(HttpServerTest, ConnectionIsKeptAliveUntilTheClientCloses) {
   EXPECT_TRUE(client.closed_by_server());
 }
 
+// A body is held whole before its endpoint runs, so who may send how much is decided once the
+// header has arrived: a caller who is not signed in only what signing in takes, a signed-in one
+// the usual 1 MiB, and a new support ticket, which may carry a picture, up to 8 MiB.
+struct BodyCase {
+  std::string name;
+  std::string head;
+  bool signed_in;
+};
+
 TEST_F(HttpServerTest, OversizedBodyIsRefusedAndTheConnectionClosed) {
-  // The announced length alone is refused, before any of the body is sent; only a new support
-  // ticket, which may carry a picture, takes more than 1 MiB.
-  for (const auto* head :
-       {"POST /api/v1/health HTTP/1.1\r\nContent-Length: 1048577\r\n",
-        "POST /api/v1/devices HTTP/1.1\r\nContent-Length: 8388608\r\n",
-        "POST /api/v1/support/tickets HTTP/1.1\r\nContent-Length: 8388609\r\n"}) {
-    SCOPED_TRACE(head);
+  // The announced length alone is refused, before any of the body is sent.
+  const BodyCase cases[] = {
+      {"over the usual limit", "POST /api/v1/health HTTP/1.1\r\nContent-Length: 1048577\r\n", true},
+      {"a large body elsewhere", "POST /api/v1/devices HTTP/1.1\r\nContent-Length: 8388608\r\n",
+       true},
+      {"over a ticket's limit",
+       "POST /api/v1/support/tickets HTTP/1.1\r\nContent-Length: 8388609\r\n", true},
+      {"over the limit before sign-in",
+       "POST /api/v1/auth/register HTTP/1.1\r\nContent-Length: 65537\r\n", false},
+      {"a ticket's body before sign-in",
+       "POST /api/v1/support/tickets HTTP/1.1\r\nContent-Length: 1048576\r\n", false},
+      {"a ticket's body with a forged token",
+       "POST /api/v1/support/tickets HTTP/1.1\r\nContent-Length: 1048576\r\n"
+       "Authorization: Bearer forged\r\n",
+       false},
+  };
+  for (const auto& [name, head, signed_in] : cases) {
+    SCOPED_TRACE(name);
     auto client = connect();
-    client.send_raw(std::string(head) + "Host: 127.0.0.1\r\n\r\n");
+    client.send_raw(head + (signed_in ? signed_in_header() : "") + "Host: 127.0.0.1\r\n\r\n");
     expect_problem(client.receive(), status::payload_too_large);
     EXPECT_TRUE(client.closed_by_server());
   }
 }
 
 TEST_F(HttpServerTest, AChunkedBodyIsRefusedOnceItPassesTheLimit) {
-  auto client = connect();
-  const std::string chunk(512 * 1024, 'x');
-  client.send_raw(
-      "POST /api/v1/health HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-      "Transfer-Encoding: chunked\r\n\r\n");
-  for (int index = 0; index < 3; ++index) {
-    client.send_raw("80000\r\n" + chunk + "\r\n");
-  }
-  expect_problem(client.receive(), status::payload_too_large);
-  EXPECT_TRUE(client.closed_by_server());
+  const auto chunked = [this](bool signed_in, std::size_t chunk_size, int chunks) {
+    auto client = connect();
+    client.send_raw("POST /api/v1/health HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                    (signed_in ? signed_in_header() : std::string()) +
+                    "Transfer-Encoding: chunked\r\n\r\n");
+    std::ostringstream size;
+    size << std::hex << chunk_size;
+    for (int index = 0; index < chunks; ++index) {
+      client.send_raw(size.str() + "\r\n" + std::string(chunk_size, 'x') + "\r\n");
+    }
+    expect_problem(client.receive(), status::payload_too_large);
+    EXPECT_TRUE(client.closed_by_server());
+  };
+  chunked(true, 512 * 1024, 3);
+  chunked(false, 40 * 1024, 2);
 }
 
 TEST_F(HttpServerTest, BodyWithinTheLimitIsRead) {
-  auto client = connect();
-  const std::string body(1024 * 1024, 'x');
-  client.send_raw(
-      "POST /api/v1/health HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1048576\r\n\r\n" + body);
-  expect_problem(client.receive(), status::method_not_allowed);
+  const BodyCase cases[] = {
+      {"the usual limit", "POST /api/v1/health HTTP/1.1\r\nContent-Length: 1048576\r\n", true},
+      {"the limit before sign-in", "POST /api/v1/health HTTP/1.1\r\nContent-Length: 65536\r\n",
+       false},
+  };
+  for (const auto& [name, head, signed_in] : cases) {
+    SCOPED_TRACE(name);
+    const auto length = std::stoul(head.substr(head.rfind(' ') + 1));
+    auto client = connect();
+    client.send_raw(head + (signed_in ? signed_in_header() : "") + "Host: 127.0.0.1\r\n\r\n" +
+                    std::string(length, 'x'));
+    expect_problem(client.receive(), status::method_not_allowed);
+  }
 }
 
 TEST_F(HttpServerTest, MalformedRequestClosesTheConnection) {
@@ -296,6 +339,31 @@ TEST(HttpServerBodies, AreReadOnlyWhenDeclaredAsJson) {
   expect_problem(send("application/x-www-form-urlencoded"), status::unsupported_media_type);
   expect_problem(send("application/json; charset=utf-8"), status::unauthorized);
   expect_problem(send("Application/JSON"), status::unauthorized);
+}
+
+// A computer to register whose record nests `depth` levels deep, itself the first of them.
+std::string device_nested(std::size_t depth) {
+  return R"({"name":"Nested","platform":"windows","extra":)" + std::string(depth - 1, '[') +
+         std::string(depth - 1, ']') + "}";
+}
+
+TEST(HttpServerBodies, NestedDeeperThanTheHubAllowsAreRefusedUnread) {
+  TestService service;
+  const auto guest = service.guest();
+  const auto post = [&](const std::string& body) {
+    return Client{service.server().local_endpoint()}.request(
+        verb::post, "/api/v1/devices", body,
+        {{field::authorization, "Bearer " + guest.access_token}});
+  };
+  // Half a million levels in just under 1 MiB, which would take the parser long to build.
+  for (const auto depth : {std::size_t{65}, std::size_t{500'000}}) {
+    SCOPED_TRACE(depth);
+    const auto response = post(device_nested(depth));
+    expect_problem(response, status::bad_request);
+    EXPECT_EQ(nlohmann::json::parse(response.body()).at("title"),
+              "The request body is nested too deeply.");
+  }
+  EXPECT_EQ(post(device_nested(64)).result(), status::created);
 }
 
 TEST(HttpServerWithoutInterface, AnswersNonApiPathsWithNotFoundProblems) {

@@ -92,6 +92,33 @@ TEST(Router, HandsTheClientsAddressToTheHandlerBesideTheParameters) {
   EXPECT_EQ(response.body(), R"("abc from 127.0.0.2")");
 }
 
+TEST(Router, TellsTheEffortOfTheRouteThatAnswersARequest) {
+  Router router;
+  const auto answer = [](const Request&, const PathParameters&) -> Response {
+    return make_json_response(status::ok, nullptr);
+  };
+  router.add_route(verb::post, "/api/v1/auth/login", answer, Effort::heavy);
+  router.add_route(verb::get, "/api/v1/auth/login", answer);
+  router.add_route(verb::post, "/api/v1/users/{id}/password", answer, Effort::heavy);
+  struct Case {
+    verb method;
+    std::string target;
+    Effort effort;
+  };
+  const Case cases[] = {
+      {verb::post, "/api/v1/auth/login", Effort::heavy},
+      {verb::post, "/api/v1/auth/login?next=1", Effort::heavy},
+      {verb::post, "/api/v1/users/me/password", Effort::heavy},
+      {verb::get, "/api/v1/auth/login", Effort::light},
+      {verb::put, "/api/v1/auth/login", Effort::light},
+      {verb::post, "/api/v1/auth/logout", Effort::light},
+  };
+  for (const auto& [method, target, effort] : cases) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(router.effort(Request{method, target, 11}), effort);
+  }
+}
+
 TEST(Router, AnswersARefusalAsItsProblemAndHidesOtherFailures) {
   const auto router = naming_router();
   const auto refused = route(router, verb::get, "/api/v1/refusing");

@@ -17,12 +17,13 @@
 namespace corvane::service::api {
 
 void add_endpoint(http::Router& router, const ApiContext& context, boost::beast::http::verb method,
-                  std::string_view pattern, Endpoint endpoint) {
+                  std::string_view pattern, Endpoint endpoint, http::Effort effort) {
   router.add_route(
       method, pattern,
       [&context, endpoint](const http::Request& request, const http::PathParameters& path) {
         return endpoint(context, request, path);
-      });
+      },
+      effort);
 }
 
 http::Router make_api_router(const ApiContext& context) {

@@ -10,9 +10,11 @@ namespace corvane::service::api {
 using Endpoint = http::Response (*)(const ApiContext& context, const http::Request& request,
                                     const http::PathParameters& path);
 
-// Routes `method` and `pattern` to `endpoint`.
+// Routes `method` and `pattern` to `endpoint`; a heavy endpoint, one that hashes a password, is
+// answered away from the network threads.
 void add_endpoint(http::Router& router, const ApiContext& context, boost::beast::http::verb method,
-                  std::string_view pattern, Endpoint endpoint);
+                  std::string_view pattern, Endpoint endpoint,
+                  http::Effort effort = http::Effort::light);
 
 // Every endpoint under /api/v1; the development group only when the settings open it.
 http::Router make_api_router(const ApiContext& context);

@@ -4,6 +4,7 @@
 #include <boost/algorithm/string/trim.hpp>
 
 #include "http/problem.hpp"
+#include "web/json_nesting.hpp"
 
 namespace corvane::service::api {
 namespace {
@@ -30,6 +31,9 @@ RequestBody::RequestBody(const http::Request& request) {
   if (!declares_json(request)) {
     throw http::Refusal(status::unsupported_media_type,
                         "The request body must be sent as application/json.");
+  }
+  if (web::json_nested_too_deeply(request.body())) {
+    refuse("The request body is nested too deeply.");
   }
   record_ = nlohmann::json::parse(request.body(), nullptr, /*allow_exceptions=*/false);
   if (!record_.is_object()) {

@@ -16,9 +16,9 @@ namespace corvane::service::api {
 // title names the field, raised before the endpoint changes anything.
 class RequestBody {
  public:
-  // An empty body counts as the empty record; anything but a JSON object is refused, and so is
-  // a body not declared as application/json: a web page of any origin may send other types
-  // without asking the service first.
+  // An empty body counts as the empty record; anything but a JSON object is refused, and so are
+  // a body nested too deeply and a body not declared as application/json: a web page of any
+  // origin may send other types without asking the service first.
   explicit RequestBody(const http::Request& request);
 
   // A field that must be present and be a text.

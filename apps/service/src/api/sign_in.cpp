@@ -286,8 +286,9 @@ http::Response reset_password(const ApiContext& context, const http::Request& re
 
 void add_sign_in_routes(http::Router& router, const ApiContext& context) {
   add_endpoint(router, context, verb::post, "/api/v1/auth/guest", guest);
-  add_endpoint(router, context, verb::post, "/api/v1/auth/register", register_account);
-  add_endpoint(router, context, verb::post, "/api/v1/auth/login", login);
+  add_endpoint(router, context, verb::post, "/api/v1/auth/register", register_account,
+               http::Effort::heavy);
+  add_endpoint(router, context, verb::post, "/api/v1/auth/login", login, http::Effort::heavy);
   add_endpoint(router, context, verb::post, "/api/v1/auth/refresh", refresh);
   add_endpoint(router, context, verb::post, "/api/v1/auth/logout", logout);
   add_endpoint(router, context, verb::post, "/api/v1/auth/forgot-password", forgot_password);
@@ -295,7 +296,8 @@ void add_sign_in_routes(http::Router& router, const ApiContext& context) {
                resend_verification);
   add_endpoint(router, context, verb::get, "/api/v1/auth/verify-email", verify_email);
   add_endpoint(router, context, verb::get, "/api/v1/auth/reset-password", reset_password_page);
-  add_endpoint(router, context, verb::post, "/api/v1/auth/reset-password", reset_password);
+  add_endpoint(router, context, verb::post, "/api/v1/auth/reset-password", reset_password,
+               http::Effort::heavy);
 }
 
 }  // namespace corvane::service::api

@@ -173,11 +173,15 @@ http::Response disable_mfa(const ApiContext& context, const http::Request& reque
 
 void add_users_routes(http::Router& router, const ApiContext& context) {
   add_endpoint(router, context, verb::get, "/api/v1/users/me", me);
-  add_endpoint(router, context, verb::post, "/api/v1/users/me/upgrade", upgrade);
-  add_endpoint(router, context, verb::post, "/api/v1/users/me/password", change_password);
+  add_endpoint(router, context, verb::post, "/api/v1/users/me/upgrade", upgrade,
+               http::Effort::heavy);
+  add_endpoint(router, context, verb::post, "/api/v1/users/me/password", change_password,
+               http::Effort::heavy);
   add_endpoint(router, context, verb::post, "/api/v1/users/me/mfa/setup", setup_mfa);
-  add_endpoint(router, context, verb::post, "/api/v1/users/me/mfa/enable", enable_mfa);
-  add_endpoint(router, context, verb::post, "/api/v1/users/me/mfa/disable", disable_mfa);
+  add_endpoint(router, context, verb::post, "/api/v1/users/me/mfa/enable", enable_mfa,
+               http::Effort::heavy);
+  add_endpoint(router, context, verb::post, "/api/v1/users/me/mfa/disable", disable_mfa,
+               http::Effort::heavy);
 }
 
 }  // namespace corvane::service::api

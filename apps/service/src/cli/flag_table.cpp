@@ -41,6 +41,19 @@ constexpr std::array flags{
          .default_value = [](const Settings& defaults) { return std::to_string(defaults.threads); },
          .apply = [](const Flag& flag, Invocation& invocation,
                      std::string_view value) { invocation.settings.threads = flag.number(value); }},
+    // Each connection takes a file descriptor; the service raises its open-file limit as far as
+    // it may and lowers this to fit.
+    Flag{.name = "--max-connections",
+         .placeholder = "N",
+         .help = "the most connections open at once, hub WebSockets included; more are answered "
+                 "503",
+         .range = NumberRange{1, 1000000},
+         .default_value =
+             [](const Settings& defaults) { return std::to_string(defaults.max_connections); },
+         .apply =
+             [](const Flag& flag, Invocation& invocation, std::string_view value) {
+               invocation.settings.max_connections = flag.number(value);
+             }},
     Flag{.name = "--database",
          .placeholder = "FILE",
          .help = "the SQLite database",

@@ -24,6 +24,13 @@ StringResponse make_problem_response(beast::http::status status, std::string_vie
   return make_problem_response(Problem{.status = status, .title = std::string(title)});
 }
 
+StringResponse make_busy_response() {
+  return make_problem_response(Problem{.status = beast::http::status::service_unavailable,
+                                       .title = "The service is busy. Try again shortly.",
+                                       .code = "service_busy",
+                                       .retry_after_seconds = 1});
+}
+
 StringResponse make_method_not_allowed_response(std::string_view allowed_methods) {
   auto response =
       make_problem_response(beast::http::status::method_not_allowed, "Method not allowed");

@@ -42,6 +42,10 @@ class Refusal : public std::exception {
 StringResponse make_problem_response(const Problem& problem);
 StringResponse make_problem_response(beast::http::status status, std::string_view title);
 
+// A 503 refusal that asks the client to come back in a second: the service has no room for the
+// request now.
+StringResponse make_busy_response();
+
 // A 405 refusal; `allowed_methods` is the Allow header value, e.g. "GET, HEAD".
 StringResponse make_method_not_allowed_response(std::string_view allowed_methods);
 

@@ -9,31 +9,40 @@ namespace corvane::service::http {
 
 RequestHandler::RequestHandler(Router router, std::vector<std::string> routed_prefixes,
                                CorsPolicy cors, std::optional<StaticFiles> interface_files,
-                               UpgradeHandlers upgrades, LargeBodies large_bodies)
+                               UpgradeHandlers upgrades, BodyLimits body_limits)
     : router_(std::move(router)),
       routed_prefixes_(std::move(routed_prefixes)),
       cors_(std::move(cors)),
       interface_files_(std::move(interface_files)),
       upgrades_(std::move(upgrades)),
-      large_bodies_(std::move(large_bodies)) {}
+      body_limits_(std::move(body_limits)) {}
 
 namespace {
 
+// Registering, the largest body that signing in takes, is well below 4 KiB.
+constexpr std::uint64_t body_limit_before_sign_in = 64 * 1024;
 constexpr std::uint64_t usual_body_limit = 1024 * 1024;
 
 }  // namespace
 
-std::uint64_t RequestHandler::body_limit(std::string_view target) const {
-  const auto found = large_bodies_.find(target_path(target));
-  return found == large_bodies_.end() ? usual_body_limit : found->second;
+std::uint64_t RequestHandler::body_limit(const beast::http::request_header<>& header) const {
+  if (!body_limits_.signs_in || !body_limits_.signs_in(header[beast::http::field::authorization])) {
+    return body_limit_before_sign_in;
+  }
+  const auto found = body_limits_.large_bodies.find(target_path(header.target()));
+  return found == body_limits_.large_bodies.end() ? usual_body_limit : found->second;
 }
 
 std::uint64_t RequestHandler::largest_body_limit() const {
   auto largest = usual_body_limit;
-  for (const auto& [path, limit] : large_bodies_) {
+  for (const auto& [path, limit] : body_limits_.large_bodies) {
     largest = std::max(largest, limit);
   }
   return largest;
+}
+
+Effort RequestHandler::effort(const Request& request) const {
+  return routed(target_path(request.target())) ? router_.effort(request) : Effort::light;
 }
 
 Response RequestHandler::handle(const Request& request, std::string client_address) const {

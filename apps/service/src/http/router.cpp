@@ -43,7 +43,8 @@ const std::string& PathParameters::operator[](std::string_view name) const {
   return value->second;
 }
 
-void Router::add_route(beast::http::verb method, std::string_view pattern, Handler handler) {
+void Router::add_route(beast::http::verb method, std::string_view pattern, Handler handler,
+                       Effort effort) {
   auto segments = split_path(pattern);
   auto existing = std::ranges::find(patterns_, segments, &Pattern::segments);
   if (existing == patterns_.end()) {
@@ -51,7 +52,7 @@ void Router::add_route(beast::http::verb method, std::string_view pattern, Handl
         std::ranges::upper_bound(patterns_, segments, more_specific, &Pattern::segments);
     existing = patterns_.insert(position, Pattern{std::move(segments), {}});
   }
-  existing->routes.push_back(Route{method, std::move(handler)});
+  existing->routes.push_back(Route{method, std::move(handler), effort});
 }
 
 const Router::Pattern* Router::match(std::string_view path, PathParameters& parameters) const {
@@ -81,6 +82,16 @@ const Router::Pattern* Router::match(std::string_view path, PathParameters& para
     }
   }
   return nullptr;
+}
+
+Effort Router::effort(const Request& request) const {
+  PathParameters parameters;
+  const auto* pattern = match(target_path(request.target()), parameters);
+  if (pattern == nullptr) {
+    return Effort::light;
+  }
+  const auto route = std::ranges::find(pattern->routes, request.method(), &Route::method);
+  return route == pattern->routes.end() ? Effort::light : route->effort;
 }
 
 Response Router::route(const Request& request, std::string client_address) const {

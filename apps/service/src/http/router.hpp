@@ -30,13 +30,21 @@ class PathParameters {
   std::string client_address_;
 };
 
+// How much work a route's answer takes. A heavy one (a password hash, say) takes so much CPU that
+// it is answered on the threads of HeavyWork, away from the network threads.
+enum class Effort { light, heavy };
+
 // Dispatches requests by method and path pattern ("/api/v1/devices/{id}/heartbeat"). A segment
 // written out beats a parameter, so "/sessions/incoming" wins over "/sessions/{id}".
 class Router {
  public:
   using Handler = std::function<Response(const Request&, const PathParameters&)>;
 
-  void add_route(beast::http::verb method, std::string_view pattern, Handler handler);
+  void add_route(beast::http::verb method, std::string_view pattern, Handler handler,
+                 Effort effort = Effort::light);
+
+  // The effort of the route that answers `request`; light for requests that no route takes.
+  Effort effort(const Request& request) const;
 
   // Unknown paths are answered 404 and unsupported methods 405, and a handler's Refusal its
   // problem record; any other failure of a handler is a 500 that names nothing internal.
@@ -46,6 +54,7 @@ class Router {
   struct Route {
     beast::http::verb method;
     Handler handler;
+    Effort effort;
   };
   struct Pattern {
     // Segments in order; a parameter is kept with its braces.

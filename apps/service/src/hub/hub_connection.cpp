@@ -36,14 +36,15 @@ std::string closed_with_error(std::string_view reason) {
 }  // namespace
 
 HubConnection::HubConnection(beast::tcp_stream stream, ConnectionRegistry::Claim claim,
-                             HubMethods& methods, HubTimeouts timeouts)
+                             HubMethods& methods, HubTimeouts timeouts, http::ConnectionPlace place)
     : websocket_(std::move(stream)),
       claim_(std::move(claim)),
       methods_(methods),
       timeouts_(timeouts),
       records_(largest_message),
       deadline_timer_(websocket_.get_executor()),
-      ping_timer_(websocket_.get_executor()) {}
+      ping_timer_(websocket_.get_executor()),
+      place_(std::move(place)) {}
 
 void HubConnection::run(const http::Request& upgrade_request) {
   // The hub keeps time itself (handshake, keep-alive, client time-out), so the stream's own timer

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "http/connection_count.hpp"
 #include "http/message.hpp"
 #include "hub/connection_registry.hpp"
 #include "hub/hub_methods.hpp"
@@ -27,9 +28,10 @@ namespace beast = boost::beast;
 // last one; all its work runs on the strand of its socket.
 class HubConnection : public std::enable_shared_from_this<HubConnection> {
  public:
-  // `methods` outlives the connection.
+  // `methods` outlives the connection, which holds `place` among the service's connections until
+  // it ends.
   HubConnection(beast::tcp_stream stream, ConnectionRegistry::Claim claim, HubMethods& methods,
-                HubTimeouts timeouts);
+                HubTimeouts timeouts, http::ConnectionPlace place);
 
   // Accepts the WebSocket that `upgrade_request` asks for and starts reading.
   void run(const http::Request& upgrade_request);
@@ -90,6 +92,7 @@ class HubConnection : public std::enable_shared_from_this<HubConnection> {
   std::chrono::steady_clock::time_point state_since_;
   std::chrono::steady_clock::time_point last_received_;
   std::chrono::steady_clock::time_point last_sent_;
+  http::ConnectionPlace place_;
 };
 
 }  // namespace corvane::service::hub

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "auth/access.hpp"
+#include "domain/account_rules.hpp"
 #include "http/json_response.hpp"
 #include "http/problem.hpp"
 #include "hub/hub_connection.hpp"
@@ -29,6 +30,12 @@ constexpr int negotiate_version = 1;
 std::optional<std::string> version_refusal(const http::Request& request) {
   const auto text =
       http::query_parameter(request.target(), "negotiateVersion", http::NameCase::ignored);
+  // The refusal repeats the text in JSON, which holds only UTF-8; no client of the protocol
+  // sends anything else.
+  if (text && !domain::character_count(*text)) {
+    throw http::Refusal(status::bad_request,
+                        "The query parameter 'negotiateVersion' is not UTF-8 text.");
+  }
   // A client that names no version speaks version 0.
   int version = 0;
   if (text) {
@@ -126,12 +133,13 @@ http::UpgradeHandler make_hub_upgrade_handler(const domain::TokenIssuer& tokens,
     if (!claim) {
       throw refusal_of(claim.error());
     }
-    return http::ConnectionTaker(
-        [claim = std::move(*claim), &methods, timeouts](beast::tcp_stream stream,
-                                                        http::Request upgrade_request) mutable {
-          std::make_shared<HubConnection>(std::move(stream), std::move(claim), methods, timeouts)
-              ->run(upgrade_request);
-        });
+    return http::ConnectionTaker([claim = std::move(*claim), &methods, timeouts](
+                                     beast::tcp_stream stream, http::Request upgrade_request,
+                                     http::ConnectionPlace place) mutable {
+      std::make_shared<HubConnection>(std::move(stream), std::move(claim), methods, timeouts,
+                                      std::move(place))
+          ->run(upgrade_request);
+    });
   };
 }
 

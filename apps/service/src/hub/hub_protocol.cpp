@@ -4,14 +4,12 @@
 #include <limits>
 #include <utility>
 
+#include "web/json_nesting.hpp"
+
 namespace corvane::service::hub {
 namespace {
 
 using nlohmann::json;
-
-// Deeper values are refused before they are parsed: copying, comparing and writing JSON
-// recurse, and a record of a quarter megabyte could nest deep enough to exhaust the stack.
-constexpr int deepest_nesting = 64;
 
 enum MessageType {
   invocation_type = 1,
@@ -23,34 +21,8 @@ enum MessageType {
   close_type = 7,
 };
 
-bool nested_too_deeply(std::string_view text) {
-  int depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (const char character : text) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (character == '\\') {
-        escaped = true;
-      } else if (character == '"') {
-        in_string = false;
-      }
-    } else if (character == '"') {
-      in_string = true;
-    } else if (character == '[' || character == '{') {
-      if (++depth > deepest_nesting) {
-        return true;
-      }
-    } else if (character == ']' || character == '}') {
-      --depth;
-    }
-  }
-  return false;
-}
-
 std::expected<json, std::string> parse_object(std::string_view record) {
-  if (nested_too_deeply(record)) {
+  if (web::json_nested_too_deeply(record)) {
     return std::unexpected("The record is nested too deeply.");
   }
   auto value = json::parse(record, nullptr, /*allow_exceptions=*/false);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "api/api_routes.hpp"
+#include "auth/access.hpp"
 #include "domain/advertisement_rules.hpp"
 #include "domain/session_endings.hpp"
 #include "http/cors.hpp"
@@ -15,6 +16,7 @@
 #include "http/static_files.hpp"
 #include "hub/hub_endpoints.hpp"
 #include "security/random.hpp"
+#include "server/open_files.hpp"
 #include "store/service_secrets.hpp"
 #include "web/byte_encodings.hpp"
 
@@ -22,6 +24,11 @@ namespace corvane::service {
 namespace {
 
 constexpr std::size_t shortest_signing_key = 32;
+
+// Each password hash takes 64 MiB for its moment, so two at a time bound the memory and the
+// cores that guessing can take; the requests beyond those that wait are told to come back.
+constexpr unsigned heavy_work_threads = 2;
+constexpr std::size_t most_heavy_work_waiting = 64;
 constexpr std::string_view signing_key_name = "token_signing_key";
 
 // The key that signs access tokens: from the configured file, or else the one kept in the
@@ -64,6 +71,7 @@ Server::Server(Settings settings, const domain::Clock& clock)
       limits_(settings_.api.limits),
       io_context_(static_cast<int>(settings_.threads)),
       upkeep_timer_(io_context_),
+      heavy_work_(heavy_work_threads, most_heavy_work_waiting),
       listener_(std::make_shared<http::Listener>(io_context_, settings_.listen)) {
   if (settings_.api.development && settings_.house_advertisement) {
     domain::offer_house_advertisement(store_, clock.now());
@@ -90,8 +98,20 @@ Server::Server(Settings settings, const domain::Clock& clock)
   handler_ = std::make_shared<const http::RequestHandler>(
       std::move(router), std::vector<std::string>{"/api", "/hubs"},
       http::CorsPolicy(settings_.allowed_origins), std::move(interface_files), std::move(upgrades),
-      api::large_request_bodies());
-  listener_->run(handler_);
+      http::BodyLimits{.large_bodies = api::large_request_bodies(),
+                       .signs_in = [this](std::string_view authorization) {
+                         return auth::claims_of_header(tokens_, authorization).has_value();
+                       }});
+  const auto open_files = raise_open_file_limit();
+  const auto most_connections = connection_cap(settings_.max_connections, open_files);
+  if (most_connections < settings_.max_connections) {
+    std::cerr << "the open-file limit of " << open_files << " allows at most " << most_connections
+              << " connections at once\n";
+  }
+  listener_->run(
+      std::make_shared<const http::SessionContext>(http::SessionContext{
+          .handler = handler_, .heavy_work = heavy_work_, .timeouts = settings_.http_timeouts}),
+      most_connections);
   schedule_upkeep();
   threads_.reserve(settings_.threads);
   for (unsigned index = 0; index < settings_.threads; ++index) {
@@ -131,6 +151,7 @@ void Server::schedule_upkeep() {
 void Server::stop() {
   io_context_.stop();
   threads_.clear();
+  heavy_work_.stop();
 }
 
 }  // namespace corvane::service

@@ -14,6 +14,7 @@
 #include "domain/outbox.hpp"
 #include "domain/signal_relay.hpp"
 #include "domain/tokens.hpp"
+#include "http/heavy_work.hpp"
 #include "http/listener.hpp"
 #include "hub/connection_registry.hpp"
 #include "hub/session_hub_methods.hpp"
@@ -38,10 +39,14 @@ class Server {
   // Answers requests without the network; for benchmarks of the service's own cost.
   const http::RequestHandler& handler() const { return *handler_; }
 
+  // The threads that answer the requests that hash passwords.
+  http::HeavyWork& heavy_work() { return heavy_work_; }
+
   // Where account e-mails are written.
   const std::filesystem::path& outbox_file() const { return outbox_.file(); }
 
-  // Drops open connections and waits for the worker threads to finish.
+  // Drops open connections and waits for the worker threads, and those of the heavy work, to
+  // finish.
   void stop();
 
   // Ends the sessions whose deadlines have passed, closes the hub connections whose access
@@ -68,6 +73,8 @@ class Server {
   domain::Limits limits_;
   boost::asio::io_context io_context_;
   boost::asio::steady_timer upkeep_timer_;
+  // After the I/O context, so that the requests it drops when it ends still have their sockets.
+  http::HeavyWork heavy_work_;
   std::shared_ptr<http::Listener> listener_;
   std::optional<api::ApiContext> context_;
   std::shared_ptr<const http::RequestHandler> handler_;

@@ -2,12 +2,14 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "api/api_settings.hpp"
+#include "http/connection_timeouts.hpp"
 #include "hub/hub_timeouts.hpp"
 #include "security/password_hasher.hpp"
 
@@ -20,6 +22,11 @@ struct Settings {
   // Absent when the service runs without a web interface, e.g. for API-only tests.
   std::optional<std::filesystem::path> interface_dir;
   unsigned threads = 2;
+  // The most connections open at once, hub WebSockets included; lowered at start to what the
+  // process's open-file limit can hold beside the service's own files.
+  std::size_t max_connections = 16384;
+  // How long a client may take over its requests and the answers.
+  http::ConnectionTimeouts http_timeouts{};
   std::filesystem::path database = "corvane-service.db";
   // Where the outbox of account e-mails goes; beside the database unless given.
   std::optional<std::filesystem::path> log_dir;

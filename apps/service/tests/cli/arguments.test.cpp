@@ -119,6 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{"ZeroThreads", {"--threads", "0"}, "--threads"},
         BadArguments{"TooManyThreads", {"--threads", "65"}, "--threads"},
         BadArguments{"ThreadsNotANumber", {"--threads", "two"}, "--threads"},
+        BadArguments{"NoConnections", {"--max-connections", "0"}, "--max-connections"},
+        BadArguments{
+            "MaxConnectionsNotANumber", {"--max-connections", "many"}, "--max-connections"},
         BadArguments{"InterfaceDirWithoutValue", {"--interface-dir"}, "--interface-dir"},
         BadArguments{"EmptyDatabase", {"--database", ""}, "--database"},
         BadArguments{
@@ -229,6 +232,8 @@ TEST(ServiceFlags, AreReadIntoTheSettings) {
                                "40",
                                "--sign-in-failures-per-address",
                                "60",
+                               "--max-connections",
+                               "500",
                                "--development"})
                             .settings;
   EXPECT_EQ(settings.database, "data/corvane.db");
@@ -246,6 +251,7 @@ TEST(ServiceFlags, AreReadIntoTheSettings) {
   EXPECT_EQ(settings.api.limits.guests_per_address.window, std::chrono::hours{1});
   EXPECT_EQ(settings.api.limits.mails_per_address.events, 40U);
   EXPECT_EQ(settings.api.limits.sign_in_failures_per_address.free_failures, 60U);
+  EXPECT_EQ(settings.max_connections, 500U);
   EXPECT_TRUE(settings.api.development);
 }
 
@@ -274,6 +280,8 @@ TEST(ServiceFlags, DefaultToALocalDevelopmentMachine) {
   EXPECT_EQ(settings.api.limits.guests_per_address.events, 30U);
   EXPECT_EQ(settings.api.limits.mails_per_address.events, 20U);
   EXPECT_EQ(settings.api.limits.sign_in_failures_per_address.free_failures, 20U);
+  // Room for the hub's 10,000 connections of the load benchmark and more.
+  EXPECT_EQ(settings.max_connections, 16384U);
   EXPECT_FALSE(settings.api.development);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "http/heavy_work.hpp"
 #include "http/listener.hpp"
 #include "http/request_handler.hpp"
 #include "hub/connection_registry.hpp"
@@ -76,6 +78,7 @@ class FakeHubMethods final : public HubMethods {
 };
 
 constexpr HubTimeouts usual_timeouts{.handshake = 15s, .keep_alive = 15s, .client = 30s};
+constexpr std::size_t most_connections = 100;
 
 // The service's listener and request handler on a loopback port of their own, serving hub
 // connections at /hub, each negotiated for `user` as it is opened.
@@ -94,15 +97,20 @@ class HubRig {
           registry_.negotiate(std::string(user)).connection_token,
           security::AccessClaims{
               .user_id = std::string(user), .family = "family-1", .expires_at = never_lapses});
-      return http::ConnectionTaker([this, claim = std::move(claim.value())](
-                                       beast::tcp_stream stream, http::Request request) mutable {
-        std::make_shared<HubConnection>(std::move(stream), std::move(claim), methods_, timeouts_)
-            ->run(request);
-      });
+      return http::ConnectionTaker(
+          [this, claim = std::move(claim.value())](beast::tcp_stream stream, http::Request request,
+                                                   http::ConnectionPlace place) mutable {
+            std::make_shared<HubConnection>(std::move(stream), std::move(claim), methods_,
+                                            timeouts_, std::move(place))
+                ->run(request);
+          });
     });
-    listener_->run(std::make_shared<const http::RequestHandler>(
-        http::Router{}, std::vector<std::string>{}, http::CorsPolicy({}), std::nullopt,
-        std::move(upgrades)));
+    listener_->run(std::make_shared<const http::SessionContext>(http::SessionContext{
+                       .handler = std::make_shared<const http::RequestHandler>(
+                           http::Router{}, std::vector<std::string>{}, http::CorsPolicy({}),
+                           std::nullopt, std::move(upgrades)),
+                       .heavy_work = heavy_work_}),
+                   most_connections);
     thread_ = std::jthread([this] { io_context_.run(); });
   }
 
@@ -130,6 +138,8 @@ class HubRig {
   FakeHubMethods methods_;
   HubTimeouts timeouts_;
   boost::asio::io_context io_context_;
+  // The rig routes no heavy requests.
+  http::HeavyWork heavy_work_{1, 0};
   std::shared_ptr<http::Listener> listener_;
   std::jthread thread_;
 };

@@ -139,6 +139,17 @@ TEST_F(SessionHubTest, NegotiationAnswersVersionOneOrRefusesInItsBody) {
   }
 }
 
+TEST_F(SessionHubTest, NegotiationRefusesAVersionThatIsNoUtf8TextWithAProblem) {
+  const auto guest = service_.guest();
+  // A stray byte, an overlong form of "/" and a surrogate.
+  for (const auto* query :
+       {"?negotiateVersion=%FF", "?negotiateVersion=1%C0%AF", "?NegotiateVersion=%ED%A0%80"}) {
+    SCOPED_TRACE(query);
+    expect_problem(negotiate(guest.access_token, std::string("/hubs/session/negotiate") + query),
+                   status::bad_request);
+  }
+}
+
 TEST_F(SessionHubTest, AnswersCrossOriginRequestsOfTheInterfaceAsTheApiDoes) {
   const auto preflight = test_support::Client{service_.server().local_endpoint()}.request(
       verb::options, negotiate_target, std::nullopt,

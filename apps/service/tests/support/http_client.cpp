@@ -4,8 +4,17 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
+#include <chrono>
+#include <stdexcept>
 
 namespace corvane::service::test_support {
+namespace {
+
+// Bounds each wait for the server, so that a server that never answers fails the test rather
+// than hang it.
+constexpr std::chrono::seconds receive_limit{10};
+
+}  // namespace
 
 Client::Client(const boost::asio::ip::tcp::endpoint& endpoint, const boost::asio::ip::address& from)
     : stream_(io_context_) {
@@ -48,15 +57,37 @@ ClientResponse Client::receive(beast::http::verb method) {
   beast::http::response_parser<beast::http::string_body> parser;
   // A response to HEAD announces a body length but carries no body.
   parser.skip(method == beast::http::verb::head);
-  beast::http::read(stream_, buffer_, parser);
+  beast::error_code result;
+  stream_.expires_after(receive_limit);
+  beast::http::async_read(stream_, buffer_, parser,
+                          [&result](beast::error_code error, std::size_t) { result = error; });
+  run_until_done(result);
   return parser.release();
 }
 
 bool Client::closed_by_server() {
   char byte = 0;
-  beast::error_code error;
-  stream_.socket().read_some(boost::asio::buffer(&byte, 1), error);
-  return error == boost::asio::error::eof;
+  beast::error_code result;
+  stream_.expires_after(receive_limit);
+  stream_.async_read_some(boost::asio::buffer(&byte, 1),
+                          [&result](beast::error_code error, std::size_t) { result = error; });
+  try {
+    run_until_done(result);
+  } catch (const beast::system_error&) {
+    // A reset ends the connection as well as a close does.
+  }
+  return result == boost::asio::error::eof || result == boost::asio::error::connection_reset;
+}
+
+void Client::run_until_done(const beast::error_code& result) {
+  io_context_.restart();
+  io_context_.run();
+  if (result == beast::error::timeout) {
+    throw std::runtime_error("nothing arrived from the service within 10 s");
+  }
+  if (result) {
+    throw beast::system_error(result);
+  }
 }
 
 nlohmann::json json_of(const ClientResponse& response) {

@@ -19,7 +19,8 @@ namespace beast = boost::beast;
 using ClientResponse = beast::http::response<beast::http::string_body>;
 using Header = std::pair<beast::http::field, std::string>;
 
-// One connection to the server under test; calls block until the server answers.
+// One connection to the server under test; calls block until the server answers, and throw when
+// nothing arrives for 10 s.
 class Client {
  public:
   // Connects from `from`, one of the loopback addresses, so that a test can stand for several
@@ -39,6 +40,9 @@ class Client {
   bool closed_by_server();
 
  private:
+  // Runs the pending read; throws when it failed or saw nothing in time.
+  void run_until_done(const beast::error_code& result);
+
   boost::asio::io_context io_context_;
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
