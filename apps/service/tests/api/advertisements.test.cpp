@@ -8,12 +8,10 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "cli/operator_commands.hpp"
 #include "test_service.hpp"
 
 namespace corvane::service {
@@ -39,13 +37,8 @@ class AdvertisementsTest : public ::testing::Test {
   explicit AdvertisementsTest(const std::function<void(Settings&)>& adjust = {})
       : service_(adjust) {}
 
-  Outcome run(std::vector<std::string_view> arguments) {
-    const auto database = service_.settings().database.string();
-    arguments.insert(arguments.end(), {"--database", database});
-    std::ostringstream out;
-    std::ostringstream error;
-    const int status = cli::run_operator_command(cli::parse_arguments(arguments), out, error);
-    return {status, out.str(), error.str()};
+  TestService::Outcome run(std::vector<std::string_view> arguments) {
+    return service_.operate(std::move(arguments));
   }
   // Adds an advertisement with the command line and answers its ID.
   std::string advertise(std::vector<std::string_view> operands) {

@@ -4,10 +4,8 @@
 
 #include <chrono>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 
-#include "cli/operator_commands.hpp"
 #include "domain/clock.hpp"
 #include "store/advertisements.hpp"
 #include "test_service.hpp"
@@ -334,13 +332,7 @@ TEST_F(SessionsTest, ListsShowBothDirectionsAndTheRecentDevices) {
 
 TEST_F(SessionsTest, AnEnrolledAccountStartsAtOnceWithinWhatItAsks) {
   const auto run = [this](std::vector<std::string_view> arguments) {
-    arguments.push_back("--database");
-    const auto database = service_.settings().database.string();
-    arguments.push_back(database);
-    std::ostringstream out;
-    std::ostringstream error;
-    const int status = cli::run_operator_command(cli::parse_arguments(arguments), out, error);
-    return std::tuple(status, out.str(), error.str());
+    return service_.operate(std::move(arguments));
   };
   EXPECT_EQ(run({"enrol", host_.public_id, "Viewer@Example.com", "ScreenView, Mouse, Keyboard"}),
             std::tuple(0,

@@ -9,12 +9,10 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "cli/operator_commands.hpp"
 #include "store/notifications.hpp"
 #include "test_service.hpp"
 #include "web/byte_encodings.hpp"
@@ -83,13 +81,8 @@ class SupportTest : public ::testing::Test {
   }
 
   // An operator's command on the service's database: exit status, output and refusals.
-  std::tuple<int, std::string, std::string> run(std::vector<std::string_view> arguments) {
-    const auto database = service_.settings().database.string();
-    arguments.insert(arguments.end(), {"--database", database});
-    std::ostringstream out;
-    std::ostringstream error;
-    const int status = cli::run_operator_command(cli::parse_arguments(arguments), out, error);
-    return std::tuple(status, out.str(), error.str());
+  TestService::Outcome run(std::vector<std::string_view> arguments) {
+    return service_.operate(std::move(arguments));
   }
 
   // Every row of the support tables, so that a refusal can be seen to have written nothing.

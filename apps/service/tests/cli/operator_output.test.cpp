@@ -6,13 +6,11 @@
 
 #include <cstddef>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
 
-#include "cli/operator_commands.hpp"
 #include "domain/account_rules.hpp"
 #include "domain/clock.hpp"
 #include "store/advertisements.hpp"
@@ -105,13 +103,8 @@ class OperatorOutputTest : public ::testing::Test {
     });
   }
 
-  std::tuple<int, std::string, std::string> run(std::vector<std::string_view> arguments) {
-    const auto database = service_.settings().database.string();
-    arguments.insert(arguments.end(), {"--database", database});
-    std::ostringstream out;
-    std::ostringstream error;
-    const int status = cli::run_operator_command(cli::parse_arguments(arguments), out, error);
-    return std::tuple(status, out.str(), error.str());
+  TestService::Outcome run(std::vector<std::string_view> arguments) {
+    return service_.operate(std::move(arguments));
   }
 
   TestService service_;

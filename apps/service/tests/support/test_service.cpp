@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "cli/arguments.hpp"
+#include "cli/operator_commands.hpp"
 #include "security/password_hasher.hpp"
 
 namespace corvane::service::test_support {
@@ -102,6 +106,15 @@ std::string TestService::last_link_to(std::string_view email) {
 std::string TestService::token_of(std::string_view link) {
   const auto start = link.find("token=");
   return start == std::string_view::npos ? std::string() : std::string(link.substr(start + 6));
+}
+
+TestService::Outcome TestService::operate(std::vector<std::string_view> arguments) const {
+  const auto database = settings_.database.string();
+  arguments.insert(arguments.end(), {"--database", database});
+  std::ostringstream out;
+  std::ostringstream error;
+  const int status = cli::run_operator_command(cli::parse_arguments(arguments), out, error);
+  return {status, out.str(), error.str()};
 }
 
 void TestService::restart() {

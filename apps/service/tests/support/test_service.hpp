@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
 #include "http_client.hpp"
 #include "manual_clock.hpp"
@@ -64,6 +66,11 @@ class TestService {
   std::string last_link_to(std::string_view email);
   // The token of a link from the outbox.
   static std::string token_of(std::string_view link);
+
+  // What an operator's command line run on the service's database gave: its exit status, its
+  // output and its refusals.
+  using Outcome = std::tuple<int, std::string, std::string>;
+  Outcome operate(std::vector<std::string_view> arguments) const;
 
   // Stops the service and starts it again on the same database.
   void restart();
