@@ -67,6 +67,8 @@ export default defineConfig(
     languageOptions: { globals: globals.node },
   },
   { files: ['**/*.js'], extends: [tseslint.configs.disableTypeChecked] },
+  // The benchmarks' clients run under Node.
+  { files: ['bench/**/*.js'], languageOptions: { globals: globals.node } },
   {
     // Tool configuration files are read through their default export.
     files: ['**/*.config.{js,ts}'],

@@ -6,7 +6,6 @@
 // official client's per-connection cost would make the client, not the service, the limit.
 //   node bench/hub-load-client.js URL SERVICE_PID CONNECTIONS HOLD_SECONDS RELAYS_PER_SECOND
 //     RELAY_SECONDS
-/* global fetch -- Node's own */
 import { once } from 'node:events';
 import { readFileSync } from 'node:fs';
 import { performance } from 'node:perf_hooks';
