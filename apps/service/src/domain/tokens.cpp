@@ -93,6 +93,10 @@ TokenPair TokenIssuer::issue(store::Connection& connection, const store::UserRow
                    .access_token_expires_at = access_expires_at};
 }
 
+bool TokenIssuer::sign_in_lives(store::Connection& connection, std::string_view family) const {
+  return store::refresh_tokens::family_live(connection, family, unix_milliseconds(clock_.now()));
+}
+
 void TokenIssuer::end_sign_in(store::Connection& connection, std::string_view family) const {
   store::refresh_tokens::delete_family(connection, family);
   connections_.end_sign_in(family);

@@ -62,6 +62,10 @@ class TokenIssuer {
   std::expected<security::AccessClaims, security::TokenError> verify(
       std::string_view access_token) const;
 
+  // Whether the sign-in `family` has not ended: its access tokens stay valid until they lapse,
+  // but a connection that should last must not begin with one of an ended sign-in.
+  bool sign_in_lives(store::Connection& connection, std::string_view family) const;
+
  private:
   // Adds a token to `family`, which began while the user was a guest when `from_guest`.
   TokenPair issue(store::Connection& connection, const store::UserRow& user,

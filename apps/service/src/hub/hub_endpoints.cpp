@@ -52,17 +52,26 @@ std::optional<std::string> version_refusal(const http::Request& request) {
   return std::nullopt;
 }
 
-// The claims, or a refusal with 401.
-security::AccessClaims signed_in(std::expected<security::AccessClaims, auth::Unauthorized> claims) {
+// The claims of a token whose sign-in goes on, or a refusal with 401. A connection closed when
+// its sign-in ended would otherwise come straight back with the access token it still holds.
+security::AccessClaims signed_in(const HubAdmission& admission,
+                                 std::expected<security::AccessClaims, auth::Unauthorized> claims) {
   if (!claims) {
     throw http::Refusal(status::unauthorized, std::move(claims.error().title));
+  }
+  const bool lives = admission.store.read([&](store::Connection& connection) {
+    return admission.tokens.sign_in_lives(connection, claims->family);
+  });
+  if (!lives) {
+    throw http::Refusal(status::unauthorized, "Your sign-in has ended. Sign in again.");
   }
   return std::move(*claims);
 }
 
-http::Response negotiate(const domain::TokenIssuer& tokens, ConnectionRegistry& registry,
+http::Response negotiate(const HubAdmission& admission, ConnectionRegistry& registry,
                          const http::Request& request) {
-  const auto claims = signed_in(auth::claims_of_header(tokens, request[field::authorization]));
+  const auto claims =
+      signed_in(admission, auth::claims_of_header(admission.tokens, request[field::authorization]));
   // Clients of the protocol read a refused version from a successful answer.
   if (auto refusal = version_refusal(request)) {
     return http::make_json_response(status::ok, nlohmann::json{{"error", std::move(*refusal)}});
@@ -83,14 +92,15 @@ http::Response negotiate(const domain::TokenIssuer& tokens, ConnectionRegistry& 
 
 // The claims of the upgrade request's token. Browsers cannot set headers on a WebSocket and
 // send the token as the query parameter access_token; other clients send the usual header.
-security::AccessClaims authenticate_upgrade(const domain::TokenIssuer& tokens,
+security::AccessClaims authenticate_upgrade(const HubAdmission& admission,
                                             const http::Request& request) {
   const auto query_token =
       http::query_parameter(request.target(), "access_token", http::NameCase::ignored);
   if (!query_token || request.find(field::authorization) != request.end()) {
-    return signed_in(auth::claims_of_header(tokens, request[field::authorization]));
+    return signed_in(admission,
+                     auth::claims_of_header(admission.tokens, request[field::authorization]));
   }
-  return signed_in(auth::claims_of_token(tokens, *query_token));
+  return signed_in(admission, auth::claims_of_token(admission.tokens, *query_token));
 }
 
 http::Refusal refusal_of(ClaimRefusal refusal) {
@@ -107,11 +117,10 @@ http::Refusal refusal_of(ClaimRefusal refusal) {
 
 }  // namespace
 
-void add_hub_routes(http::Router& router, const domain::TokenIssuer& tokens,
-                    ConnectionRegistry& registry) {
+void add_hub_routes(http::Router& router, HubAdmission admission, ConnectionRegistry& registry) {
   router.add_route(verb::post, std::string(session_hub_path) + "/negotiate",
-                   [&tokens, &registry](const http::Request& request, const http::PathParameters&)
-                       -> http::Response { return negotiate(tokens, registry, request); });
+                   [admission, &registry](const http::Request& request, const http::PathParameters&)
+                       -> http::Response { return negotiate(admission, registry, request); });
   router.add_route(verb::get, session_hub_path,
                    [](const http::Request&, const http::PathParameters&) -> http::Response {
                      throw http::Refusal(status::bad_request,
@@ -119,12 +128,11 @@ void add_hub_routes(http::Router& router, const domain::TokenIssuer& tokens,
                    });
 }
 
-http::UpgradeHandler make_hub_upgrade_handler(const domain::TokenIssuer& tokens,
-                                              ConnectionRegistry& registry, HubMethods& methods,
-                                              HubTimeouts timeouts) {
-  return [&tokens, &registry, &methods,
+http::UpgradeHandler make_hub_upgrade_handler(HubAdmission admission, ConnectionRegistry& registry,
+                                              HubMethods& methods, HubTimeouts timeouts) {
+  return [admission, &registry, &methods,
           timeouts](const http::Request& request) -> http::UpgradeAnswer {
-    const auto claims = authenticate_upgrade(tokens, request);
+    const auto claims = authenticate_upgrade(admission, request);
     const auto token = http::query_parameter(request.target(), "id", http::NameCase::ignored);
     if (!token) {
       throw http::Refusal(status::bad_request, "The hub connection's token is missing.");

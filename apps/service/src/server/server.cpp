@@ -91,10 +91,12 @@ Server::Server(Settings settings, const domain::Clock& clock)
     interface_files.emplace(*settings_.interface_dir);
   }
   auto router = api::make_api_router(*context_);
-  hub::add_hub_routes(router, tokens_, hub_registry_);
+  const hub::HubAdmission hub_admission{.tokens = tokens_, .store = store_};
+  hub::add_hub_routes(router, hub_admission, hub_registry_);
   http::UpgradeHandlers upgrades;
-  upgrades.emplace(hub::session_hub_path, hub::make_hub_upgrade_handler(
-                                              tokens_, hub_registry_, hub_methods_, settings_.hub));
+  upgrades.emplace(
+      hub::session_hub_path,
+      hub::make_hub_upgrade_handler(hub_admission, hub_registry_, hub_methods_, settings_.hub));
   handler_ = std::make_shared<const http::RequestHandler>(
       std::move(router), std::vector<std::string>{"/api", "/hubs"},
       http::CorsPolicy(settings_.allowed_origins), std::move(interface_files), std::move(upgrades),

@@ -39,6 +39,15 @@ bool any_live_of_user(Connection& connection, std::string_view user_id, std::int
       .step();
 }
 
+bool family_live(Connection& connection, std::string_view family, std::int64_t now) {
+  return connection
+      .prepare(
+          "SELECT 1 FROM refresh_tokens WHERE family = ?1 AND rotated = 0 AND expires_at > ?2 "
+          "LIMIT 1")
+      .bind(family, now)
+      .step();
+}
+
 void mark_rotated(Connection& connection, std::string_view token_hash) {
   connection.prepare("UPDATE refresh_tokens SET rotated = 1 WHERE token_hash = ?1")
       .bind(token_hash)

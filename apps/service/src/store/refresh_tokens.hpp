@@ -28,6 +28,8 @@ std::optional<RefreshTokenRow> find(Connection& connection, std::string_view tok
 // Whether the user holds a sign-in begun with the account's password (not as a guest) that can
 // still be refreshed at `now`.
 bool any_live_of_user(Connection& connection, std::string_view user_id, std::int64_t now);
+// Whether the sign-in `family` still holds a token that can be refreshed at `now`.
+bool family_live(Connection& connection, std::string_view family, std::int64_t now);
 void mark_rotated(Connection& connection, std::string_view token_hash);
 void delete_family(Connection& connection, std::string_view family);
 // Forgets every token that has lapsed by `now`: kept rotated tokens pile up otherwise.

@@ -356,6 +356,7 @@ TEST_F(SessionHubTest, ClosesTheConnectionsOfASignInThatEndsAndNoOthers) {
     auto here_hub_too = connect(here);
     auto there_hub = connect(there);
     auto bystander_hub = connect(bystander);
+    const auto negotiated_here = negotiated_token(here);
 
     end(email, here);
     for (const auto& user : {here, bystander}) {
@@ -366,6 +367,17 @@ TEST_F(SessionHubTest, ClosesTheConnectionsOfASignInThatEndsAndNoOthers) {
     }
     there_closes ? expect_closed(*there_hub, sign_in_ended) : expect_open(*there_hub);
     expect_open(*bystander_hub);
+
+    // Nor does an ended sign-in come back with the access token it still holds: neither a new
+    // negotiation nor the WebSocket of one made before the end is admitted.
+    const auto admitted = [](bool ended) { return ended ? status::unauthorized : status::ok; };
+    EXPECT_EQ(negotiate(here.access_token).result(), admitted(here_closes));
+    EXPECT_EQ(negotiate(there.access_token).result(), admitted(there_closes));
+    EXPECT_EQ(
+        client()
+            ->open("/hubs/session?id=" + negotiated_here + "&access_token=" + here.access_token)
+            .result(),
+        here_closes ? status::unauthorized : status::switching_protocols);
   }
 }
 
