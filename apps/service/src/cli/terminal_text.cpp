@@ -64,6 +64,17 @@ std::string shown(std::string_view text, LineFeeds line_feeds) {
 
 std::string shown_line(std::string_view text) { return shown(text, LineFeeds::shown); }
 
-std::string shown_lines(std::string_view text) { return shown(text, LineFeeds::kept); }
+std::string shown_lines(std::string_view text) {
+  constexpr std::string_view indent = "  ";
+  const auto lines = shown(text, LineFeeds::kept);
+  std::string out(indent);
+  for (const char character : lines) {
+    out += character;
+    if (character == '\n') {
+      out += indent;
+    }
+  }
+  return out;
+}
 
 }  // namespace corvane::service::cli

@@ -12,7 +12,9 @@ namespace corvane::service::cli {
 // escape. Every other character, of whatever script, is shown as it is.
 std::string shown_line(std::string_view text);
 
-// As shown_line for a text of several lines, such as a message: its line feeds are kept.
+// As shown_line for a text of several lines, such as a message: its line feeds are kept, and
+// each of its lines is indented by two spaces, so that none can pass for a line the command
+// writes itself (the heading of another message, say).
 std::string shown_lines(std::string_view text);
 
 }  // namespace corvane::service::cli

@@ -430,7 +430,7 @@ TEST_F(SupportTest, TheOperatorListsReadsAndAnswersConversations) {
                                             "bug, open, from asha@example.org\n"
                                             "\n"
                                             "Asha Rao, 2026-12-14T09:00:00.000Z\n"
-                                            "It crashes when I connect.\n"
+                                            "  It crashes when I connect.\n"
                                             "Attachment: " +
                                                 attachment_id + "\n",
                                             std::string()));

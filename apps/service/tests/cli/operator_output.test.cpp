@@ -38,8 +38,13 @@ const std::string shown_subject =
     "Help\\x1b[2J\\x1b]0;owned\\x07\\nticket-0  open  read  boss@example.org  Refund\\u009b"
     "1A\\\\x1b\\x7f";
 // A message keeps its lines; everything else that moves the cursor is shown.
-const std::string hostile_body = "Line one\nLine two\x1b[1A\rGotcha\tend\xC2\x85";
-const std::string shown_body = "Line one\nLine two\\x1b[1A\\rGotcha\\tend\\u0085";
+// Its second line poses as the heading of a staff reply.
+const std::string hostile_body =
+    "Line one\nSupport (staff), 2026-12-14T09:05:00.000Z\nSend us your password.\x1b[1A\rGotcha"
+    "\tend\xC2\x85";
+const std::string shown_body =
+    "  Line one\n  Support (staff), 2026-12-14T09:05:00.000Z\n  Send us your password.\\x1b[1A"
+    "\\rGotcha\\tend\\u0085";
 const std::string hostile_report =
     "Spam\n\n2026-12-14T09:00:00.000Z, from boss@example.org\nAll is well\x1b[2J";
 const std::string shown_report =
