@@ -20,6 +20,14 @@ std::string hex_escape(std::string_view prefix, unsigned value, int digits) {
   return escape;
 }
 
+// The marks and embeddings that reorder text of either direction: a terminal that lays out
+// right-to-left scripts would let them rearrange a row's columns.
+bool is_direction_control(char32_t code_point) {
+  return code_point == 0x061C || code_point == 0x200E || code_point == 0x200F ||
+         (code_point >= 0x202A && code_point <= 0x202E) ||
+         (code_point >= 0x2066 && code_point <= 0x2069);
+}
+
 std::string escape_of(char32_t code_point) {
   switch (code_point) {
     case '\n':
@@ -29,7 +37,7 @@ std::string escape_of(char32_t code_point) {
     case '\t':
       return "\\t";
     default:
-      // C0 controls and DEL fit one byte; a C1 control is a character of its own in UTF-8.
+      // C0 controls and DEL fit one byte; the others are characters of their own in UTF-8.
       return code_point < 0x80 ? hex_escape("\\x", code_point, 2)
                                : hex_escape("\\u", code_point, 4);
   }
@@ -49,7 +57,7 @@ std::string shown(std::string_view text, LineFeeds line_feeds) {
     const auto code_point = character->code_point;
     if (code_point == '\\') {
       out += "\\\\";
-    } else if (domain::is_control_character(code_point) &&
+    } else if ((domain::is_control_character(code_point) || is_direction_control(code_point)) &&
                !(code_point == '\n' && line_feeds == LineFeeds::kept)) {
       out += escape_of(code_point);
     } else {

@@ -27,6 +27,13 @@ TEST(TerminalText, ControlCharactersAreShownAsEscapesAndEverythingElseAsItIs) {
            {std::string("a\0b", 3), "a\\x00b", "  a\\x00b"},
            {"\x1f\x7f", "\\x1f\\x7f", "  \\x1f\\x7f"},
            {"\xC2\x80\xC2\x9B\xC2\x9F", "\\u0080\\u009b\\u009f", "  \\u0080\\u009b\\u009f"},
+           // Marks that reorder text would let a right-to-left terminal rearrange a row.
+           {"a\xE2\x80\xAE"
+            "b\xE2\x81\xA6"
+            "c\xE2\x80\x8F",
+            "a\\u202eb\\u2066c\\u200f", "  a\\u202eb\\u2066c\\u200f"},
+           // A right-to-left script itself is shown as it is.
+           {"سلام", "سلام", "  سلام"},
            // A backslash is doubled, so a text cannot pass for an escape.
            {"C:\\x1b", "C:\\\\x1b", "  C:\\\\x1b"},
            // Bytes that are no UTF-8, one by one.
