@@ -124,7 +124,7 @@ describe('the application frame against the local service', () => {
     await card.getByRole('button', { name: 'Set up authenticator' }).click();
     const secret = (await card.locator('.machine-text').first().textContent()) ?? '';
     const code = card.getByLabel('code', { exact: true });
-    const currentPassword = card.getByLabel('Current password', { exact: true });
+    const currentPassword = card.getByLabel('current password', { exact: true });
     expect(await currentPassword.getAttribute('type')).toBe('password');
     await saveScreenshot(page, 'settings-two-step');
 

@@ -41,7 +41,7 @@ function answerPosts() {
 
 /** Fills the code and the current password in, the latter hidden, and presses `button`. */
 async function submitChange(code: string, currentPassword: string, button: string) {
-  const password = screen.getByLabelText<HTMLInputElement>('Current password');
+  const password = screen.getByLabelText<HTMLInputElement>('current password');
   expect([password.type, password.autocomplete]).toEqual(['password', 'current-password']);
   fireEvent.change(screen.getByLabelText('code'), { target: { value: code } });
   fireEvent.change(password, { target: { value: currentPassword } });

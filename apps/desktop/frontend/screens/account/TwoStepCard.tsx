@@ -11,10 +11,7 @@ import { formText } from './formText';
 import './securityCards.css';
 
 /** A sign-in alone must not turn the second factor on or off: both take the current password. */
-const changeFields = [
-  { name: 'code' },
-  { name: 'currentPassword', kind: 'password', label: 'Current password' },
-] as const;
+const changeFields = [{ name: 'code' }, { name: 'currentPassword', kind: 'password' }] as const;
 
 /** The code and the password of a submitted form. */
 const codeAndPassword = (values: FormValues) =>

@@ -56,23 +56,6 @@ describe('FormBuilder', () => {
     ]);
   });
 
-  it('labels a field with words of its own when it has them', () => {
-    const field: FormField = {
-      name: 'currentPassword',
-      kind: 'password',
-      label: 'Current password',
-    };
-    render(<FormBuilder fields={[field]} submitLabel="Save" onSubmit={() => Promise.resolve()} />);
-
-    const control = screen.getByLabelText<HTMLInputElement>('Current password');
-    expect([control.name, control.type, control.autocomplete]).toEqual([
-      'currentPassword',
-      'password',
-      'current-password',
-    ]);
-    expect(screen.queryByText('current password')).toBeNull();
-  });
-
   it('sends the record while the button is disabled, then says "Saved." and empties the fields', async () => {
     let finish: () => void = () => undefined;
     const onSubmit = vi.fn<Submit>(

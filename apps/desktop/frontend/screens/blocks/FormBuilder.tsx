@@ -8,8 +8,6 @@ import './blocks.css';
 export interface FormField {
   name: string;
   kind?: 'text' | 'password' | 'multiline';
-  /** The words above the field; the words of its name when not given. */
-  label?: string;
 }
 
 /** What a form submits: each field's text by its name, or null when it was left empty. */
@@ -99,7 +97,7 @@ export function FormBuilder({ fields, submitLabel, onSubmit }: FormBuilderProps)
         return (
           <div key={field.name} className="field">
             <label htmlFor={id} className="field__label">
-              {field.label ?? nameWords(field.name)}
+              {nameWords(field.name)}
             </label>
             <FieldControl field={field} id={id} />
           </div>
