@@ -1,6 +1,7 @@
 import { HubConnectionBuilder, HubConnectionState, LogLevel } from '@microsoft/signalr';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startService, type RunningService } from './fixtures/service';
+import { within } from './fixtures/within';
 
 interface TokenPair {
   accessToken: string;
@@ -36,21 +37,6 @@ async function post<T>(path: string, body: unknown, token?: string): Promise<T> 
   const text = await response.text();
   if (!response.ok) throw new Error(`POST ${path} answered ${String(response.status)}: ${text}`);
   return (text === '' ? undefined : JSON.parse(text)) as T;
-}
-
-/** Settles like `promise`, or fails once `ms` have passed without it. */
-async function within<T>(promise: Promise<T>, what: string, ms: number): Promise<T> {
-  let timer: NodeJS.Timeout | undefined;
-  const timeout = new Promise<never>((_resolve, reject) => {
-    timer = setTimeout(() => {
-      reject(new Error(`${what} did not happen within ${String(ms)} ms`));
-    }, ms);
-  });
-  try {
-    return await Promise.race([promise, timeout]);
-  } finally {
-    clearTimeout(timer);
-  }
 }
 
 describe('a hub connection whose access token lapses', () => {

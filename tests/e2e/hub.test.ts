@@ -6,6 +6,7 @@ import {
 } from '@microsoft/signalr';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startService, type RunningService } from './fixtures/service';
+import { within } from './fixtures/within';
 
 interface Device {
   publicId: string;
@@ -120,21 +121,6 @@ async function connect(guest: Guest): Promise<Party> {
   return { ...guest, hub };
 }
 
-/** Settles like `promise`, or fails once `ms` have passed without it. */
-async function within<T>(promise: Promise<T>, what: string, ms = eventTimeoutMs): Promise<T> {
-  let timer: NodeJS.Timeout | undefined;
-  const timeout = new Promise<never>((_resolve, reject) => {
-    timer = setTimeout(() => {
-      reject(new Error(`${what} did not happen within ${String(ms)} ms`));
-    }, ms);
-  });
-  try {
-    return await Promise.race([promise, timeout]);
-  } finally {
-    clearTimeout(timer);
-  }
-}
-
 /** The argument of the next event `name` on `hub`; call it before causing the event. */
 function nextEvent<T>(hub: HubConnection, name: string): Promise<T> {
   let handler: (argument: T) => void = () => undefined;
@@ -142,7 +128,7 @@ function nextEvent<T>(hub: HubConnection, name: string): Promise<T> {
     handler = resolve;
     hub.on(name, handler);
   });
-  const event = within(arrived, `the event ${name}`).finally(() => {
+  const event = within(arrived, `the event ${name}`, eventTimeoutMs).finally(() => {
     hub.off(name, handler);
   });
   // A test that fails before awaiting the event must not leave its time-out unhandled.
@@ -404,7 +390,9 @@ describe('after the service restarts', () => {
     });
 
     await running().restart();
-    expect(await within(reconnecting, 'noticing the lost connection')).toBeInstanceOf(Error);
+    expect(
+      await within(reconnecting, 'noticing the lost connection', eventTimeoutMs),
+    ).toBeInstanceOf(Error);
     const [hostId] = await within(Promise.all(reconnected), 'reconnecting', reconnectTimeoutMs);
     expect(host.hub.state).toBe(HubConnectionState.Connected);
     expect(hostId).toBe(host.hub.connectionId);
