@@ -127,6 +127,9 @@ describe('the application frame against the local service', () => {
     const currentPassword = card.getByLabel('current password', { exact: true });
     expect(await currentPassword.getAttribute('type')).toBe('password');
     await saveScreenshot(page, 'settings-two-step');
+    await page.setViewportSize({ width: 700, height: 760 });
+    await saveScreenshot(page, 'settings-two-step-narrow');
+    await page.setViewportSize({ width: 1100, height: 760 });
 
     await code.fill(authenticatorCode(secret, currentStep()));
     await currentPassword.fill(password);
