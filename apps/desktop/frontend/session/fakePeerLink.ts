@@ -1,7 +1,13 @@
 import { vi } from 'vitest';
 import type { ApiClient } from '../services/apiClient';
 import type { Session } from '../services/records';
-import type { HubHandler, SignalMessage, SignalType } from '../services/sessionHub';
+import type {
+  HubEventName,
+  HubEvents,
+  HubHandler,
+  SignalMessage,
+  SignalType,
+} from '../services/sessionHub';
 import { FakeDataChannel, fakeDataChannelPair } from './fakeDataChannelPair';
 import type { OutgoingFile } from './fileChannel';
 import type { Role, SignalHub } from './peerLink';
@@ -221,20 +227,45 @@ export function fakePeerConnections() {
   return { create, last };
 }
 
-/** The session hub as far as a link uses it; `deliver` waits for every handler. */
+/**
+ * The session hub as far as links and screens use it: `deliver` hands a signal to every handler
+ * and waits for them, `emit` hands any other event on.
+ */
 export class FakeHub implements SignalHub {
   readonly handlers = new Set<HubHandler<'signal'>>();
+  /** The handlers of every other event, by name. */
+  readonly events = new Map<HubEventName, Set<(argument: never) => unknown>>();
   readonly signal = vi.fn<(id: string, type: SignalType, payload: string) => Promise<void>>(() =>
     Promise.resolve(),
   );
 
   on: SignalHub['on'] = (event, handler) => {
     if (event === 'signal') this.handlers.add(handler as HubHandler<'signal'>);
+    else this.#others(event).add(handler);
   };
 
   off: SignalHub['off'] = (event, handler) => {
     if (event === 'signal') this.handlers.delete(handler as HubHandler<'signal'>);
+    else this.#others(event).delete(handler);
   };
+
+  emit<E extends Exclude<HubEventName, 'signal'>>(event: E, argument: HubEvents[E]): void {
+    for (const handler of [...this.#others(event)]) handler(argument as never);
+  }
+
+  /** How many handlers are on, of every event. */
+  listening(): number {
+    return [...this.events.values()].reduce((sum, set) => sum + set.size, this.handlers.size);
+  }
+
+  #others(event: HubEventName): Set<(argument: never) => unknown> {
+    let set = this.events.get(event);
+    if (set === undefined) {
+      set = new Set();
+      this.events.set(event, set);
+    }
+    return set;
+  }
 
   async deliver(type: string, role: Role, data: unknown, id = sessionId): Promise<void> {
     await this.deliverRaw({

@@ -244,8 +244,11 @@ export async function openPeerLink(
   };
 }
 
-/** The reason a session that is no longer active ended with, as a link reports it. */
-function endReasonOf(endReason: string | null | undefined): string {
+/**
+ * The reason a session that is no longer active ended with, as a link reports it: `ended` when
+ * the record gives none.
+ */
+export function endReasonOf(endReason: string | null | undefined): string {
   if (endReason === 'connection_failed') return connectFailedText;
   // A missing reason is read like an empty one: the service may leave the field out.
   return endReason === null || endReason === undefined || endReason === '' ? 'ended' : endReason;

@@ -5,14 +5,12 @@ import type { HostSession } from '../../session/hostSession';
 import type { LinkStats } from '../../session/peerLink';
 import { RecordingBadge } from '../../session/RecordingBadge';
 import { SendFileButton } from '../../session/SendFileButton';
+import { sampleStats } from '../../session/statsSampler';
 import { TransferPanel } from '../../session/TransferPanel';
 import { Icon } from '../blocks/Icon';
 import type { HostedSession } from './hostControl';
 import { listToToggles, PermissionToggleTable, type ToggleName } from './permissionToggles';
 import './host.css';
-
-/** The link's figures are read this often while the screen is shared. */
-const statsIntervalMs = 2_000;
 
 /** The props of {@link HostPanel}. */
 export interface HostPanelProps {
@@ -27,22 +25,7 @@ export interface HostPanelProps {
 /** The link's latest figures, or null before the first reading. */
 function useLinkStats(handle: HostSession): LinkStats | null {
   const [stats, setStats] = useState<LinkStats | null>(null);
-  useEffect(() => {
-    let live = true;
-    const timer = setInterval(() => {
-      // A failed reading keeps the last figures; the next one may succeed.
-      handle.stats().then(
-        (reading) => {
-          if (live) setStats(reading);
-        },
-        () => undefined,
-      );
-    }, statsIntervalMs);
-    return () => {
-      live = false;
-      clearInterval(timer);
-    };
-  }, [handle]);
+  useEffect(() => sampleStats(() => handle.stats(), setStats), [handle]);
   return stats;
 }
 
