@@ -17,6 +17,7 @@ import {
 import { sessions, users } from '../../../apps/desktop/frontend/services/resources';
 import { buildHubConnection, SessionHub } from '../../../apps/desktop/frontend/services/sessionHub';
 import { readShellEntry } from '../../../apps/desktop/frontend/services/shellEntry';
+import { RemoteViewer } from '../../../apps/desktop/frontend/screens/viewer/RemoteViewer';
 import { captureDisplay } from '../../../apps/desktop/frontend/session/captureDisplay';
 import { ChunkReader } from '../../../apps/desktop/frontend/session/chunkReader';
 import { ClipboardPanel } from '../../../apps/desktop/frontend/session/ClipboardPanel';
@@ -35,12 +36,13 @@ import { RecordingBadge } from '../../../apps/desktop/frontend/session/Recording
 import { SendFileButton } from '../../../apps/desktop/frontend/session/SendFileButton';
 import { SessionRecorder } from '../../../apps/desktop/frontend/session/sessionRecorder';
 import { TransferPanel } from '../../../apps/desktop/frontend/session/TransferPanel';
+import type { ViewerClose } from '../../../apps/desktop/frontend/session/viewerScreen';
 import {
   ownerAnswerMs,
   startViewerSession,
   type ViewerSession,
 } from '../../../apps/desktop/frontend/session/viewerSession';
-import type { Lab, LinkState, RecordingCheck } from './labApi';
+import type { Lab, LinkState, RecordingCheck, ViewerScreenRequest } from './labApi';
 import './lab.css';
 import './labFigures';
 
@@ -49,7 +51,16 @@ const rawLowWater = 262_144;
 
 const api = createApiClient({ baseUrl: location.origin, appVersion: '0.1.0' });
 const hub = new SessionHub(buildHubConnection(location.origin, api, {}));
-const native = createNativeBridge(readShellEntry(globalThis).nativeEntry);
+/** The input this end, as a host, has applied so far. */
+const applied: InputEvent[] = [];
+const shellNative = createNativeBridge(readShellEntry(globalThis).nativeEntry);
+const native = {
+  ...shellNative,
+  applyInput(event: InputEvent) {
+    applied.push(event);
+    return shellNative.applyInput(event);
+  },
+};
 const container = document.getElementById('lab');
 if (container === null) throw new Error('the page has no element to draw the lab in');
 const root = createRoot(container);
@@ -61,6 +72,9 @@ let host: HostSession | undefined;
 let remoteScreen: MediaStream | undefined;
 let recorder: SessionRecorder | undefined;
 let recordingPrefix = 'corvane-';
+/** The remote viewer screen on show, as the connect page would open it. */
+let viewerScreen: ViewerScreenRequest | undefined;
+let viewerClose: ViewerClose | null = null;
 /** Sessions this page asked for that began at once, before their owner accepted them. */
 const startedWithoutOwner = new Set<string>();
 let chosenFile: File | undefined;
@@ -72,6 +86,9 @@ let latestPc: RTCPeerConnection | undefined;
 
 /** The peer connection of this end's latest link, whose counters the figures read. */
 export const latestPeerConnection = () => latestPc;
+
+/** The lab's session hub, whose events the figures time. */
+export const labHub = hub;
 
 // Counts the file sender's back-pressure pauses, for the figures.
 const plainSetTimeout = window.setTimeout.bind(window);
@@ -97,33 +114,54 @@ function RemoteScreen({ stream }: { stream: MediaStream }) {
   return <video ref={video} className="lab__screen" aria-label="Remote screen" autoPlay muted />;
 }
 
+function closeViewer(close: ViewerClose): void {
+  viewerClose = close;
+  viewerScreen = undefined;
+  draw();
+}
+
 function draw(): void {
   root.render(
-    <main className="lab">
-      <p role="status" aria-label="Link">
-        {state}
-      </p>
-      {remoteScreen !== undefined && <RemoteScreen stream={remoteScreen} />}
-      {session !== undefined && (
-        <>
-          <div className="lab__actions">
-            <SendFileButton channel={session.files} />
-            <button
-              type="button"
-              className="button"
-              onClick={() => {
-                void session?.extras.sendClipboard();
-              }}
-            >
-              Send clipboard
-            </button>
-          </div>
-          {panelsShown && <TransferPanel channel={session.files} />}
-          <ClipboardPanel channel={session.extras} />
-          <RecordingBadge channel={session.extras} />
-        </>
+    <>
+      {viewerScreen !== undefined && (
+        <RemoteViewer
+          api={api}
+          hub={hub}
+          sessionId={viewerScreen.sessionId}
+          remoteId={viewerScreen.remoteId}
+          name={viewerScreen.name}
+          ownerAnswerMs={
+            startedWithoutOwner.has(viewerScreen.sessionId) ? ownerAnswerMs : undefined
+          }
+          onClose={closeViewer}
+        />
       )}
-    </main>,
+      <main className="lab">
+        <p role="status" aria-label="Link">
+          {state}
+        </p>
+        {remoteScreen !== undefined && <RemoteScreen stream={remoteScreen} />}
+        {session !== undefined && (
+          <>
+            <div className="lab__actions">
+              <SendFileButton channel={session.files} />
+              <button
+                type="button"
+                className="button"
+                onClick={() => {
+                  void session?.extras.sendClipboard();
+                }}
+              >
+                Send clipboard
+              </button>
+            </div>
+            {panelsShown && <TransferPanel channel={session.files} />}
+            <ClipboardPanel channel={session.extras} />
+            <RecordingBadge channel={session.extras} />
+          </>
+        )}
+      </main>
+    </>,
   );
 }
 
@@ -270,6 +308,13 @@ const lab: Lab = {
   async end(sessionId) {
     await sessions.end(api, sessionId);
   },
+  openViewer(request) {
+    viewerClose = null;
+    viewerScreen = request;
+    draw();
+  },
+  viewerClose: () => viewerClose,
+  appliedInput: () => applied,
   stop() {
     stopRecording();
     session?.stop();

@@ -1,6 +1,15 @@
 import type { InputEvent } from '../../../apps/desktop/frontend/services/inputEvent';
 import type { Session } from '../../../apps/desktop/frontend/services/records';
 import type { LinkStats, Role } from '../../../apps/desktop/frontend/session/peerLink';
+import type { ViewerClose } from '../../../apps/desktop/frontend/session/viewerScreen';
+
+/** A remote viewer screen to open, as the connect page opens it after creating the session. */
+export interface ViewerScreenRequest {
+  readonly sessionId: string;
+  /** The remote computer's ID, white space removed. */
+  readonly remoteId: string;
+  readonly name?: string;
+}
 
 /** The size of a decoded picture. */
 export interface RecordingCheck {
@@ -30,6 +39,15 @@ export interface Lab {
   join(sessionId: string, role: Role, presetLabel?: string): Promise<void>;
   /** Ends the session at the service. */
   end(sessionId: string): Promise<void>;
+  /**
+   * Opens the remote viewer screen over the lab for a session this page asked for; the screen
+   * goes away once it closes.
+   */
+  openViewer(request: ViewerScreenRequest): void;
+  /** How the last viewer screen closed; null while it is open, or before one was. */
+  viewerClose(): ViewerClose | null;
+  /** Every input event this end applied as a host, in order. */
+  appliedInput(): InputEvent[];
   /** Stops this end's session without telling the service. */
   stop(): void;
   /** Samples the link's traffic. */
