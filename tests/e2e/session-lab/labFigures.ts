@@ -1,13 +1,16 @@
 // Measurements the figures take inside the lab page, beside what the lab offers the tests: the
 // colour at one spot of every picture the viewer shows, and the counters of the link's video.
-import { latestPeerConnection } from './lab';
+import type { HubEvents } from '../../../apps/desktop/frontend/services/sessionHub';
+import { labHub, latestPeerConnection } from './lab';
 import type {
+  FramePacing,
   LabFigures,
   PictureSpot,
   ReceivedVideo,
   SentVideo,
   ShownColour,
   VideoCounters,
+  ViewerStart,
 } from './labFiguresApi';
 
 /** Farther than this from every colour watched for (in RGB units), a picture is between two. */
@@ -132,8 +135,77 @@ async function videoCounters(): Promise<VideoCounters> {
   };
 }
 
+const remoteScreen = () =>
+  document.querySelector<HTMLVideoElement>('.remote-viewer video[aria-label="Remote screen"]');
+
+type Writable<T> = { -readonly [K in keyof T]: T[K] };
+
+let viewerStart: Writable<ViewerStart> = { approvedAt: null, readyAt: null, shownAt: null };
+
+let signalsWatched = false;
+
+/** From now on every signal the lab sends passes here, so the figures see the first ready. */
+function watchSignals(): void {
+  if (signalsWatched) return;
+  signalsWatched = true;
+  const sendSignal = labHub.signal.bind(labHub);
+  labHub.signal = (sessionId, type, payload) => {
+    if (type === 'ready') viewerStart.readyAt ??= performance.now();
+    return sendSignal(sessionId, type, payload);
+  };
+}
+
+function watchViewerStart(sessionId: string): void {
+  watchSignals();
+  const times: Writable<ViewerStart> = { approvedAt: null, readyAt: null, shownAt: null };
+  viewerStart = times;
+  const approved = ({ id }: HubEvents['sessionApproved']) => {
+    if (id !== sessionId) return;
+    times.approvedAt = performance.now();
+    labHub.off('sessionApproved', approved);
+  };
+  labHub.on('sessionApproved', approved);
+  // The screen's video is there from the moment the screen opens, before any picture arrives.
+  const watchVideo = () => {
+    const video = remoteScreen();
+    if (video === null) {
+      requestAnimationFrame(watchVideo);
+      return;
+    }
+    video.requestVideoFrameCallback((now) => {
+      times.shownAt = now;
+    });
+  };
+  watchVideo();
+}
+
+async function framePacing(ms: number): Promise<FramePacing> {
+  const video = remoteScreen();
+  if (video === null) throw new Error('no viewer screen is open');
+  const before = video.getVideoPlaybackQuality();
+  const shown: number[] = [];
+  let request = 0;
+  const onFrame: VideoFrameRequestCallback = (now) => {
+    shown.push(now);
+    request = video.requestVideoFrameCallback(onFrame);
+  };
+  request = video.requestVideoFrameCallback(onFrame);
+  await new Promise((done) => setTimeout(done, ms));
+  video.cancelVideoFrameCallback(request);
+  const after = video.getVideoPlaybackQuality();
+  return {
+    ms,
+    gaps: shown.slice(1).map((time, index) => time - (shown[index] ?? time)),
+    decoded: after.totalVideoFrames - before.totalVideoFrames,
+    dropped: after.droppedVideoFrames - before.droppedVideoFrames,
+  };
+}
+
 const labFigures: LabFigures = {
   watchColours,
+  watchViewerStart,
+  viewerStart: (): ViewerStart => ({ ...viewerStart }),
+  framePacing,
   shownColours() {
     watch?.stop();
     const frames = watch?.frames ?? [];

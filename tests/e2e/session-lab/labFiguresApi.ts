@@ -59,6 +59,25 @@ export interface VideoCounters {
   readonly sent: SentVideo | null;
 }
 
+/** When the viewer heard its session was approved, first said it was ready, and showed a frame. */
+export interface ViewerStart {
+  /** Page time in milliseconds; null until it happened. */
+  readonly approvedAt: number | null;
+  /** When the viewer first said it was ready for the host's offer. */
+  readonly readyAt: number | null;
+  readonly shownAt: number | null;
+}
+
+/** How the viewer screen's picture was shown over a stretch of time. */
+export interface FramePacing {
+  readonly ms: number;
+  /** Milliseconds between one frame shown and the next, in order. */
+  readonly gaps: readonly number[];
+  /** Frames the video decoded, and those it dropped rather than showing them late. */
+  readonly decoded: number;
+  readonly dropped: number;
+}
+
 /** What the lab page offers the figures, as `window.labFigures`. */
 export interface LabFigures {
   /**
@@ -70,6 +89,14 @@ export interface LabFigures {
   shownColours(): ShownColour[];
   /** Reads the video counters of this end's latest link. */
   videoCounters(): Promise<VideoCounters>;
+  /**
+   * Starts timing the viewer screen of session `sessionId`, to be opened next: from the hub's
+   * news that it was approved to the first frame it shows.
+   */
+  watchViewerStart(sessionId: string): void;
+  viewerStart(): ViewerStart;
+  /** Follows the viewer screen's picture for `ms` milliseconds. */
+  framePacing(ms: number): Promise<FramePacing>;
 }
 
 declare global {
