@@ -10,6 +10,7 @@ import {
   fakeCaptureSwitches,
   openLab,
   peerConnectionSwitches,
+  requestOnScreen,
   signInBoth,
 } from './fixtures/sessionLab';
 import { startServiceAndBrowser } from './fixtures/suite';
@@ -26,17 +27,10 @@ interface StartTimes {
 
 /** Opens a viewer screen on a new session and has the host accept it; answers the times taken. */
 async function timeOneStart(host: Page, viewer: Page, hostDevice: string): Promise<StartTimes> {
-  const id = await viewer.evaluate(([device, asked]) => window.lab.request(device, asked), [
-    hostDevice,
-    permissions,
-  ] as const);
-  await viewer.evaluate(
-    ([session, device]) => {
-      window.labFigures.watchViewerStart(session);
-      window.lab.openViewer({ sessionId: session, remoteId: device });
-    },
-    [id, hostDevice] as const,
-  );
+  await viewer.evaluate(() => {
+    window.labFigures.watchViewerStart();
+  });
+  const id = await requestOnScreen(viewer, hostDevice, permissions);
   await viewer.getByRole('dialog').waitFor();
   await host.evaluate(([session, given]) => window.lab.approve(session, given), [
     id,

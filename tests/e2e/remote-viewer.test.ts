@@ -6,6 +6,7 @@ import {
   fakeCaptureSwitches,
   openLab,
   peerConnectionSwitches,
+  requestOnScreen,
   signInBoth,
 } from './fixtures/sessionLab';
 import { startServiceAndBrowser } from './fixtures/suite';
@@ -63,16 +64,7 @@ describe('the remote viewer screen, watching a host page that shares a generated
   }
 
   it('waits for the owner with the request on show, and calls it off', async () => {
-    const id = await viewer.evaluate(([device, asked]) => window.lab.request(device, asked), [
-      hostDevice,
-      permissions,
-    ] as const);
-    await viewer.evaluate(
-      ([session, device]) => {
-        window.lab.openViewer({ sessionId: session, remoteId: device });
-      },
-      [id, hostDevice] as const,
-    );
+    const id = await requestOnScreen(viewer, hostDevice, permissions);
     const grouped = hostDevice.replace(/\d{3}(?=\d)/g, '$& ');
     const dialog = viewer.getByRole('dialog', { name: `Connecting to ${grouped}` });
     await dialog.getByText('Waiting for approval').waitFor();
@@ -87,16 +79,7 @@ describe('the remote viewer screen, watching a host page that shares a generated
   });
 
   it('shows the host screen once the owner accepts, with the toolbar and full control', async () => {
-    sessionId = await viewer.evaluate(([device, asked]) => window.lab.request(device, asked), [
-      hostDevice,
-      permissions,
-    ] as const);
-    await viewer.evaluate(
-      ([session, device]) => {
-        window.lab.openViewer({ sessionId: session, remoteId: device, name: 'Front desk' });
-      },
-      [sessionId, hostDevice] as const,
-    );
+    sessionId = await requestOnScreen(viewer, hostDevice, permissions, 'Front desk');
     await viewer.getByRole('dialog', { name: 'Connecting to Front desk' }).waitFor();
     await host.evaluate(([session, given]) => window.lab.approve(session, given), [
       sessionId,

@@ -8,7 +8,7 @@ export interface ViewerScreenRequest {
   readonly sessionId: string;
   /** The remote computer's ID, white space removed. */
   readonly remoteId: string;
-  readonly name?: string;
+  readonly name?: string | undefined;
 }
 
 /** The size of a decoded picture. */

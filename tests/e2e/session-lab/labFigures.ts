@@ -1,6 +1,5 @@
 // Measurements the figures take inside the lab page, beside what the lab offers the tests: the
 // colour at one spot of every picture the viewer shows, and the counters of the link's video.
-import type { HubEvents } from '../../../apps/desktop/frontend/services/sessionHub';
 import { labHub, latestPeerConnection } from './lab';
 import type {
   FramePacing,
@@ -155,12 +154,12 @@ function watchSignals(): void {
   };
 }
 
-function watchViewerStart(sessionId: string): void {
+function watchViewerStart(): void {
   watchSignals();
   const times: Writable<ViewerStart> = { approvedAt: null, readyAt: null, shownAt: null };
   viewerStart = times;
-  const approved = ({ id }: HubEvents['sessionApproved']) => {
-    if (id !== sessionId) return;
+  // The first approval after the start of the watch is the session of the screen to open.
+  const approved = () => {
     times.approvedAt = performance.now();
     labHub.off('sessionApproved', approved);
   };
@@ -184,12 +183,11 @@ async function framePacing(ms: number): Promise<FramePacing> {
   if (video === null) throw new Error('no viewer screen is open');
   const before = video.getVideoPlaybackQuality();
   const shown: number[] = [];
-  let request = 0;
   const onFrame: VideoFrameRequestCallback = (now) => {
     shown.push(now);
     request = video.requestVideoFrameCallback(onFrame);
   };
-  request = video.requestVideoFrameCallback(onFrame);
+  let request = video.requestVideoFrameCallback(onFrame);
   await new Promise((done) => setTimeout(done, ms));
   video.cancelVideoFrameCallback(request);
   const after = video.getVideoPlaybackQuality();

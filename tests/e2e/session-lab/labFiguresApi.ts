@@ -90,10 +90,10 @@ export interface LabFigures {
   /** Reads the video counters of this end's latest link. */
   videoCounters(): Promise<VideoCounters>;
   /**
-   * Starts timing the viewer screen of session `sessionId`, to be opened next: from the hub's
-   * news that it was approved to the first frame it shows.
+   * Starts timing the next viewer screen to open: from the hub's news that its session was
+   * approved to the first frame it shows.
    */
-  watchViewerStart(sessionId: string): void;
+  watchViewerStart(): void;
   viewerStart(): ViewerStart;
   /** Follows the viewer screen's picture for `ms` milliseconds. */
   framePacing(ms: number): Promise<FramePacing>;

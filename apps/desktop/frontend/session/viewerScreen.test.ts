@@ -181,11 +181,19 @@ describe('following the session', () => {
 });
 
 describe('closing', () => {
-  const cases: {
-    name: string;
-    close: (world: ReturnType<typeof opened>) => void | Promise<void>;
-    reason: string;
-  }[] = [
+  type World = ReturnType<typeof opened>;
+  /** The next read of the session finds it ended with `endReason`. */
+  const readFindsEnded = (endReason: string | null) => async (world: World) => {
+    world.get.mockResolvedValueOnce({ status: 'Ended', endReason, granted: 'None' });
+    await vi.advanceTimersByTimeAsync(viewerPollMs);
+  };
+  /** The session starts, then its link ends with `reason`. */
+  const linkEnds = (reason: string) => async (world: World) => {
+    world.get.mockResolvedValueOnce(active());
+    await vi.advanceTimersByTimeAsync(viewerPollMs);
+    world.link().onEnded(reason);
+  };
+  const cases: { name: string; close: (world: World) => void | Promise<void>; reason: string }[] = [
     {
       name: 'the hub ends the session',
       close: (world) => {
@@ -195,52 +203,27 @@ describe('closing', () => {
     },
     {
       name: 'a read finds it ended',
-      close: async (world) => {
-        world.get.mockResolvedValueOnce({
-          status: 'Ended',
-          endReason: 'request_timeout',
-          granted: 'None',
-        });
-        await vi.advanceTimersByTimeAsync(viewerPollMs);
-      },
+      close: readFindsEnded('request_timeout'),
       reason: 'request_timeout',
     },
     {
       name: 'a read finds it ended without a reason',
-      close: async (world) => {
-        world.get.mockResolvedValueOnce({ status: 'Ended', endReason: null, granted: 'None' });
-        await vi.advanceTimersByTimeAsync(viewerPollMs);
-      },
+      close: readFindsEnded(null),
       reason: 'ended',
     },
     {
       name: 'a read finds the two computers could not connect',
-      close: async (world) => {
-        world.get.mockResolvedValueOnce({
-          status: 'Ended',
-          endReason: 'connection_failed',
-          granted: 'None',
-        });
-        await vi.advanceTimersByTimeAsync(viewerPollMs);
-      },
+      close: readFindsEnded('connection_failed'),
       reason: 'connection_failed',
     },
     {
       name: 'the link could not connect',
-      close: async (world) => {
-        world.get.mockResolvedValueOnce(active());
-        await vi.advanceTimersByTimeAsync(viewerPollMs);
-        world.link().onEnded(connectFailedText);
-      },
+      close: linkEnds(connectFailedText),
       reason: 'connection_failed',
     },
     {
       name: 'the link lost the service',
-      close: async (world) => {
-        world.get.mockResolvedValueOnce(active());
-        await vi.advanceTimersByTimeAsync(viewerPollMs);
-        world.link().onEnded('server_unreachable');
-      },
+      close: linkEnds('server_unreachable'),
       reason: 'server_unreachable',
     },
     {
