@@ -128,10 +128,9 @@ function deadlineOf(record: Session): number | null {
   return Number.isNaN(time) ? null : time;
 }
 
-/** What one start of the screen holds, so a tear-down stops exactly what that start began. */
+/** One start of the screen: what arrives for a start that has been torn down is passed over. */
 interface Run {
   live: boolean;
-  readonly stop: () => void;
 }
 
 /**
@@ -166,8 +165,7 @@ export class ViewerScreen extends ObservedState<ViewerScreenState> {
   start(target: ViewerWindow, onClose: (close: ViewerClose) => void): () => void {
     const { hub } = this.#services;
     this.#onClose = onClose;
-    // Set below, before anything can read it: the first read is the last step.
-    let run: Run = { live: false, stop: () => undefined };
+    const run: Run = { live: true };
     const read = () => void this.#read(run);
     const onChanged = ({ id }: HubEvents['sessionApproved']) => {
       if (id === this.#services.sessionId) read();
@@ -191,33 +189,30 @@ export class ViewerScreen extends ObservedState<ViewerScreenState> {
     target.addEventListener('mouseup', onButtonUp);
     target.addEventListener('blur', onBlur);
 
-    run = {
-      live: true,
-      stop: () => {
-        run.live = false;
-        clearInterval(pollTimer);
-        clearInterval(clockTimer);
-        hub.off('sessionApproved', onChanged);
-        hub.off('permissionsChanged', onChanged);
-        hub.off('sessionEnded', onEnded);
-        target.removeEventListener('mouseup', onButtonUp);
-        target.removeEventListener('blur', onBlur);
-        this.#stopSampling?.();
-        this.#stopSampling = undefined;
-        this.#recorder?.stop();
-        this.#recorder = undefined;
-        this.snapshot().session?.stop();
-        this.#started = false;
-        this.#lastMoveAt = undefined;
-        this.#heldKeys.clear();
-        this.#heldButtons.clear();
-        this.#onClose = () => undefined;
-        this.replace(initial);
-      },
+    const stop = () => {
+      run.live = false;
+      clearInterval(pollTimer);
+      clearInterval(clockTimer);
+      hub.off('sessionApproved', onChanged);
+      hub.off('permissionsChanged', onChanged);
+      hub.off('sessionEnded', onEnded);
+      target.removeEventListener('mouseup', onButtonUp);
+      target.removeEventListener('blur', onBlur);
+      this.#stopSampling?.();
+      this.#stopSampling = undefined;
+      this.#recorder?.stop();
+      this.#recorder = undefined;
+      this.snapshot().session?.stop();
+      this.#started = false;
+      this.#lastMoveAt = undefined;
+      this.#heldKeys.clear();
+      this.#heldButtons.clear();
+      this.#onClose = () => undefined;
+      this.replace(initial);
     };
     this.#update({ now: Date.now() });
     read();
-    return run.stop;
+    return stop;
   }
 
   /** The video has the picture's size, first or anew: the picture is showing. */

@@ -74,9 +74,9 @@ async function draw({
     onClose,
     video,
     /** The host's picture, 1600 × 900, arrives in a video box of 1000 × 800. */
-    async showPicture() {
+    async showPicture(withSound = false) {
       act(() => {
-        onStream(fakeStream());
+        onStream(fakeStream(withSound));
       });
       Object.defineProperty(video, 'videoWidth', { value: 1600 });
       Object.defineProperty(video, 'videoHeight', { value: 900 });
@@ -189,6 +189,18 @@ describe('the toolbar', () => {
         .getAllByRole('button')
         .map((button) => button.getAttribute('aria-label') ?? button.textContent),
     ).toEqual(['End', 'Expand toolbar']);
+  });
+
+  it('turns the sound on and off while the host sends it', async () => {
+    const world = await draw({ otherwise: { status: 'Active', granted: everything } });
+    await world.showPicture(true);
+    expect(world.video.muted).toBe(true);
+    fireEvent.click(screen.getByRole('button', { name: 'Sound' }));
+    const mute = screen.getByRole('button', { name: 'Mute' });
+    expect(mute.getAttribute('aria-pressed')).toBe('true');
+    expect(world.video.muted).toBe(false);
+    fireEvent.click(mute);
+    expect(world.video.muted).toBe(true);
   });
 
   it('shows the link figures 2000 ms after the panel opens', async () => {
