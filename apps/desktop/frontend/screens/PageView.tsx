@@ -1,4 +1,5 @@
 import type { ShellReady } from '../services/application';
+import { ConnectPage } from './connect/ConnectPage';
 import { HomePage } from './HomePage';
 import type { Go, PageName } from './navigation';
 import { PageToCome } from './PageToCome';
@@ -16,7 +17,7 @@ interface PageViewProps {
 export function PageView({ page, ready, online, go }: PageViewProps) {
   switch (page) {
     case 'Remote Access':
-      return <PageToCome title="Remote Access" />;
+      return <ConnectPage hub={ready.hub} device={ready.device} />;
     case 'Devices':
       return <PageToCome title="My devices" />;
     case 'Address Book':
