@@ -22,16 +22,19 @@ export function AdBreak({ advertisement, complete, onDone, onCancel }: AdBreakPr
   const [error, setError] = useState('');
   const report = useEffectEvent(complete);
   const finish = useEffectEvent(onDone);
+  const over = left <= 0;
   useEffect(() => {
-    if (left > 0) {
-      const timer = setTimeout(() => {
-        setLeft((now) => now - 1);
-      }, 1_000);
-      return () => {
-        clearTimeout(timer);
-      };
-    }
-    // Reported once, when the counter first reaches 0: it moves no further.
+    if (over) return undefined;
+    const timer = setInterval(() => {
+      setLeft((now) => now - 1);
+    }, 1_000);
+    return () => {
+      clearInterval(timer);
+    };
+  }, [over]);
+  useEffect(() => {
+    if (!over) return undefined;
+    // Reported once, when the counter reaches 0: it moves no further.
     let live = true;
     report().then(
       () => {
@@ -44,7 +47,7 @@ export function AdBreak({ advertisement, complete, onDone, onCancel }: AdBreakPr
     return () => {
       live = false;
     };
-  }, [left]);
+  }, [over]);
 
   const { title, body, imageUrl } = advertisement;
   return (

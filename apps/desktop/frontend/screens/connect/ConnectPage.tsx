@@ -2,7 +2,7 @@ import { useEffect, useMemo } from 'react';
 import { apiClient, appStore } from '../../services/application';
 import type { Device } from '../../services/records';
 import { advertisements } from '../../services/resources';
-import type { SessionHub } from '../../services/sessionHub';
+import type { SignalHub } from '../../session/peerLink';
 import { useObservedState } from '../../session/useObservedState';
 import { formatDeviceId } from '../blocks/formatDeviceId';
 import { MessageLine } from '../blocks/MessageLine';
@@ -17,7 +17,7 @@ import './connect.css';
 
 /** The props of {@link ConnectPage}. */
 export interface ConnectPageProps {
-  readonly hub: SessionHub;
+  readonly hub: SignalHub;
   readonly device: Device;
 }
 

@@ -22,18 +22,19 @@ export interface WaitCountdownProps {
 export function WaitCountdown({ seconds, guest, onDone, onCancel, onSignIn }: WaitCountdownProps) {
   const [left, setLeft] = useState(seconds);
   const finish = useEffectEvent(onDone);
+  const done = left <= 0;
   useEffect(() => {
-    if (left <= 0) {
-      finish();
-      return undefined;
-    }
-    const timer = setTimeout(() => {
+    if (done) return undefined;
+    const timer = setInterval(() => {
       setLeft((now) => now - 1);
     }, 1_000);
     return () => {
-      clearTimeout(timer);
+      clearInterval(timer);
     };
-  }, [left]);
+  }, [done]);
+  useEffect(() => {
+    if (done) finish();
+  }, [done]);
 
   const elapsed = seconds > 0 ? Math.min(1, (seconds - Math.max(0, left)) / seconds) : 1;
   const counter = Math.max(0, left);
