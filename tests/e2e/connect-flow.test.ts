@@ -1,0 +1,183 @@
+import type { Browser, Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { saveScreenshot } from './fixtures/artefacts';
+import { fakeCaptureSwitches, peerConnectionSwitches } from './fixtures/sessionLab';
+import { startServiceAndBrowser } from './fixtures/suite';
+
+/** The desktop window's size. */
+const windowSize = { width: 1100, height: 760 };
+// A page reacts within a second on loopback; a link hears of an end within its 5000 ms poll.
+const soon = { timeout: 10_000 };
+const linkEnd = { timeout: 15_000 };
+
+const guestTimeOver =
+  'Your 10 free minutes are over. Create a free account to continue without a time limit.';
+
+/** One person with the interface in a browser of their own, signed in as a guest by itself. */
+async function person(
+  browser: Browser,
+  url: string,
+  name: string,
+  errors: string[],
+): Promise<Page> {
+  // Without a media permission Chromium gathers no candidate on loopback.
+  const context = await browser.newContext({
+    permissions: ['camera', 'microphone', 'clipboard-read', 'clipboard-write'],
+    viewport: windowSize,
+  });
+  context.setDefaultTimeout(soon.timeout);
+  const page = await context.newPage();
+  page.on('pageerror', (error) => errors.push(`${name}: ${error.message}`));
+  await page.goto(url);
+  await page.getByRole('navigation', { name: 'Main' }).getByText('Not signed in').waitFor();
+  return page;
+}
+
+/** The ID Home shows for this computer, as it is read out: in groups of three. */
+async function shownId(page: Page): Promise<string> {
+  const id = page.getByText(/^\d{3} \d{3} \d{3}$/).first();
+  await id.waitFor();
+  return (await id.textContent()) ?? '';
+}
+
+/** Goes to "Remote Access" and asks for `id` as typed, in `mode`. */
+async function connect(page: Page, id: string, mode: 'View only' | 'Full control'): Promise<void> {
+  await page
+    .getByRole('navigation', { name: 'Main' })
+    .getByRole('button', { name: 'Remote Access' })
+    .click();
+  await page.getByRole('heading', { name: 'Remote access' }).waitFor();
+  await page.getByLabel('Remote ID').fill(id);
+  await page.getByRole('button', { name: mode }).click();
+  await page.getByRole('button', { name: 'Connect', exact: true }).click();
+}
+
+const consent = (page: Page) => page.getByRole('alertdialog', { name: 'Incoming connection' });
+const toolbar = (page: Page) => page.getByRole('toolbar', { name: 'Session toolbar' });
+const okLine = (page: Page, text: string) => page.getByText(text, { exact: true });
+
+/** The owner accepts the request on show; the viewer's screen shows the picture. */
+async function acceptAndWatch(owner: Page, helper: Page): Promise<void> {
+  await consent(owner).getByRole('button', { name: 'Accept' }).click();
+  await toolbar(helper)
+    .getByText(/^\d\d:\d\d:\d\d$/)
+    .waitFor({ timeout: 30_000 });
+  await helper.getByRole('dialog', { name: /^Connecting to / }).waitFor({ state: 'detached' });
+}
+
+describe('two people connecting through the interface on the local service', () => {
+  const world = startServiceAndBrowser({ ownInterface: true }, [
+    ...peerConnectionSwitches,
+    ...fakeCaptureSwitches,
+  ]);
+  let owner: Page;
+  let helper: Page;
+  let ownerId = '';
+  const errors: string[] = [];
+
+  beforeAll(async () => {
+    const { browser, service } = world();
+    [owner, helper] = await Promise.all([
+      person(browser, service.url, 'owner', errors),
+      person(browser, service.url, 'helper', errors),
+    ]);
+    ownerId = await shownId(owner);
+  });
+
+  it('connects to an ID typed in groups once the owner accepts, and both hear of the end', async () => {
+    await connect(helper, ownerId, 'Full control');
+    const waiting = helper.getByRole('dialog', { name: `Connecting to ${ownerId}` });
+    await waiting.getByText('Waiting for approval').waitFor();
+    await consent(owner).waitFor();
+    await acceptAndWatch(owner, helper);
+    expect(
+      await helper
+        .getByLabel('Remote screen')
+        .evaluate((video: HTMLVideoElement) => video.videoWidth),
+    ).toBeGreaterThan(0);
+
+    await toolbar(helper).getByRole('button', { name: 'End', exact: true }).click();
+    await okLine(helper, 'Session ended: You ended the session.').waitFor();
+    expect(await helper.getByLabel('Remote ID').inputValue()).toBe(ownerId.replace(/\s/g, ''));
+    await okLine(owner, 'The session ended.').waitFor(linkEnd);
+    expect(await helper.getByRole('alertdialog').count()).toBe(0);
+  });
+
+  it('tells the helper when the owner declines, with what to try', async () => {
+    await helper.getByRole('button', { name: 'Connect', exact: true }).click();
+    await consent(owner).getByRole('button', { name: 'Decline' }).click();
+    const failure = helper.getByRole('alertdialog', { name: 'Connection failed' });
+    await failure.getByText('The owner declined the request.').waitFor(linkEnd);
+    expect(await failure.getByText(`Couldn't connect to ${ownerId}`).count()).toBe(1);
+    expect(await failure.getByRole('listitem').allTextContents()).toEqual([
+      'Check with the person before asking again',
+      'Confirm the ID is the one they read out',
+    ]);
+    expect(await helper.getByText(/^Session ended/).count()).toBe(0);
+    await saveScreenshot(helper, 'connect-failure');
+    await failure.getByRole('button', { name: 'Close' }).click();
+    expect(errors).toEqual([]);
+  });
+});
+
+describe("a guest past the day's free minutes, where guests also watch advertisements", () => {
+  const world = startServiceAndBrowser(
+    { ownInterface: true, arguments: ['--guest-daily-minutes', '1', '--wait-seconds', '3'] },
+    [...peerConnectionSwitches, ...fakeCaptureSwitches],
+  );
+  let owner: Page;
+  let helper: Page;
+  let ownerId = '';
+  const errors: string[] = [];
+
+  beforeAll(async () => {
+    const { browser, service } = world();
+    await service.operate(
+      'advertise',
+      'Corvane for teams',
+      'Help every colleague from one place.',
+      '2',
+    );
+    [owner, helper] = await Promise.all([
+      person(browser, service.url, 'owner', errors),
+      person(browser, service.url, 'helper', errors),
+    ]);
+    ownerId = await shownId(owner);
+  });
+
+  it(
+    'watches a break, and sees the guest text when the minute runs out mid-session',
+    { timeout: 120_000 },
+    async () => {
+      await connect(helper, ownerId, 'View only');
+      const advertisement = helper.getByRole('region', { name: 'Advertisement' });
+      await advertisement.getByText('Corvane for teams').waitFor();
+      await advertisement.getByText(/^Continuing in 3 s\./).waitFor();
+      await saveScreenshot(helper, 'connect-advertisement');
+      await consent(owner).waitFor(soon);
+      await acceptAndWatch(owner, helper);
+      // The service ends a guest's session when the day's minute is used up.
+      await okLine(helper, `Session ended: ${guestTimeOver}`).waitFor({ timeout: 90_000 });
+    },
+  );
+
+  it(
+    'waits out the free period, watches the break again, and then connects',
+    { timeout: 60_000 },
+    async () => {
+      await helper.getByRole('button', { name: 'Connect', exact: true }).click();
+      const wait = helper.getByRole('region', { name: 'Free access waiting period' });
+      // A second in, the ring shows the share of the wait that has passed.
+      await wait.getByRole('timer', { name: '2 seconds left' }).waitFor();
+      expect(await wait.getByRole('button', { name: 'Log in, skip the wait' }).count()).toBe(1);
+      await saveScreenshot(helper, 'connect-waiting');
+      // After the wait the service demands the break; after the break it lets the guest through.
+      await helper.getByRole('region', { name: 'Advertisement' }).waitFor(soon);
+      await consent(owner).waitFor(soon);
+      await acceptAndWatch(owner, helper);
+      await toolbar(helper).getByRole('button', { name: 'End', exact: true }).click();
+      await okLine(helper, 'Session ended: You ended the session.').waitFor();
+      expect(errors).toEqual([]);
+    },
+  );
+});
