@@ -167,8 +167,9 @@ describe("a guest past the day's free minutes, where guests also watch advertise
     async () => {
       await helper.getByRole('button', { name: 'Connect', exact: true }).click();
       const wait = helper.getByRole('region', { name: 'Free access waiting period' });
-      // A second in, the ring shows the share of the wait that has passed.
+      // A second in, the ring has grown by the share of the wait that has passed.
       await wait.getByRole('timer', { name: '2 seconds left' }).waitFor();
+      await helper.waitForTimeout(900);
       expect(await wait.getByRole('button', { name: 'Log in, skip the wait' }).count()).toBe(1);
       await saveScreenshot(helper, 'connect-waiting');
       // After the wait the service demands the break; after the break it lets the guest through.
