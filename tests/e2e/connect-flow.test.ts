@@ -90,6 +90,7 @@ describe('two people connecting through the interface on the local service', () 
     await waiting.getByText('Waiting for approval').waitFor();
     await consent(owner).waitFor();
     await acceptAndWatch(owner, helper);
+    await saveScreenshot(helper, 'connect-viewer');
     expect(
       await helper
         .getByLabel('Remote screen')
