@@ -2,6 +2,7 @@ import type { Browser, Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { saveScreenshot } from './fixtures/artefacts';
 import { fakeCaptureSwitches, peerConnectionSwitches } from './fixtures/sessionLab';
+import type { RunningService } from './fixtures/service';
 import { startServiceAndBrowser } from './fixtures/suite';
 
 /** The desktop window's size. */
@@ -65,26 +66,50 @@ async function acceptAndWatch(owner: Page, helper: Page): Promise<void> {
   await helper.getByRole('dialog', { name: /^Connecting to / }).waitFor({ state: 'detached' });
 }
 
-describe('two people connecting through the interface on the local service', () => {
-  const world = startServiceAndBrowser({ ownInterface: true }, [
+/** The owner and the helper, each a person of their own, on a service started for the suite. */
+interface TwoPeople {
+  readonly owner: Page;
+  readonly helper: Page;
+  /** The owner's computer's ID as Home shows it. */
+  readonly ownerId: string;
+  /** What either page threw. */
+  readonly errors: string[];
+}
+
+/**
+ * Starts the service with `serviceArguments` before the calling suite, runs `prepare` on it, and
+ * opens the owner's and the helper's interfaces; answers the accessor the suite's tests use.
+ */
+function twoPeople(
+  serviceArguments: readonly string[],
+  prepare: (service: RunningService) => Promise<unknown> = () => Promise.resolve(),
+): () => TwoPeople {
+  const world = startServiceAndBrowser({ ownInterface: true, arguments: serviceArguments }, [
     ...peerConnectionSwitches,
     ...fakeCaptureSwitches,
   ]);
-  let owner: Page;
-  let helper: Page;
-  let ownerId = '';
-  const errors: string[] = [];
-
+  let people: TwoPeople | undefined;
   beforeAll(async () => {
     const { browser, service } = world();
-    [owner, helper] = await Promise.all([
+    await prepare(service);
+    const errors: string[] = [];
+    const [owner, helper] = await Promise.all([
       person(browser, service.url, 'owner', errors),
       person(browser, service.url, 'helper', errors),
     ]);
-    ownerId = await shownId(owner);
+    people = { owner, helper, ownerId: await shownId(owner), errors };
   });
+  return () => {
+    if (people === undefined) throw new Error('the suite did not start');
+    return people;
+  };
+}
+
+describe('two people connecting through the interface on the local service', () => {
+  const people = twoPeople([]);
 
   it('connects to an ID typed in groups once the owner accepts, and both hear of the end', async () => {
+    const { owner, helper, ownerId } = people();
     await connect(helper, ownerId, 'Full control');
     const waiting = helper.getByRole('dialog', { name: `Connecting to ${ownerId}` });
     await waiting.getByText('Waiting for approval').waitFor();
@@ -105,6 +130,7 @@ describe('two people connecting through the interface on the local service', () 
   });
 
   it('tells the helper when the owner declines, with what to try', async () => {
+    const { owner, helper, ownerId, errors } = people();
     await helper.getByRole('button', { name: 'Connect', exact: true }).click();
     await consent(owner).getByRole('button', { name: 'Decline' }).click();
     const failure = helper.getByRole('alertdialog', { name: 'Connection failed' });
@@ -122,34 +148,15 @@ describe('two people connecting through the interface on the local service', () 
 });
 
 describe("a guest past the day's free minutes, where guests also watch advertisements", () => {
-  const world = startServiceAndBrowser(
-    { ownInterface: true, arguments: ['--guest-daily-minutes', '1', '--wait-seconds', '3'] },
-    [...peerConnectionSwitches, ...fakeCaptureSwitches],
+  const people = twoPeople(['--guest-daily-minutes', '1', '--wait-seconds', '3'], (service) =>
+    service.operate('advertise', 'Corvane for teams', 'Help every colleague from one place.', '2'),
   );
-  let owner: Page;
-  let helper: Page;
-  let ownerId = '';
-  const errors: string[] = [];
-
-  beforeAll(async () => {
-    const { browser, service } = world();
-    await service.operate(
-      'advertise',
-      'Corvane for teams',
-      'Help every colleague from one place.',
-      '2',
-    );
-    [owner, helper] = await Promise.all([
-      person(browser, service.url, 'owner', errors),
-      person(browser, service.url, 'helper', errors),
-    ]);
-    ownerId = await shownId(owner);
-  });
 
   it(
     'watches a break, and sees the guest text when the minute runs out mid-session',
     { timeout: 120_000 },
     async () => {
+      const { owner, helper, ownerId } = people();
       await connect(helper, ownerId, 'View only');
       const advertisement = helper.getByRole('region', { name: 'Advertisement' });
       await advertisement.getByText('Corvane for teams').waitFor();
@@ -166,6 +173,7 @@ describe("a guest past the day's free minutes, where guests also watch advertise
     'waits out the free period, watches the break again, and then connects',
     { timeout: 60_000 },
     async () => {
+      const { owner, helper, errors } = people();
       await helper.getByRole('button', { name: 'Connect', exact: true }).click();
       const wait = helper.getByRole('region', { name: 'Free access waiting period' });
       // A second in, the ring has grown by the share of the wait that has passed.

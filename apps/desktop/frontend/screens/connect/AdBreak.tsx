@@ -1,4 +1,5 @@
 import { useEffect, useEffectEvent, useState } from 'react';
+import { useCountdown } from './useCountdown';
 import { errorText } from '../../services/apiClient';
 import type { AdvertisementBreak } from '../../services/records';
 import { MessageLine } from '../blocks/MessageLine';
@@ -18,20 +19,11 @@ export interface AdBreakProps {
  * fails stays on show with its error, and is not tried again.
  */
 export function AdBreak({ advertisement, complete, onDone, onCancel }: AdBreakProps) {
-  const [left, setLeft] = useState(advertisement.seconds + 1);
+  const left = useCountdown(advertisement.seconds + 1);
   const [error, setError] = useState('');
   const report = useEffectEvent(complete);
   const finish = useEffectEvent(onDone);
   const over = left <= 0;
-  useEffect(() => {
-    if (over) return undefined;
-    const timer = setInterval(() => {
-      setLeft((now) => now - 1);
-    }, 1_000);
-    return () => {
-      clearInterval(timer);
-    };
-  }, [over]);
   useEffect(() => {
     if (!over) return undefined;
     // Reported once, when the counter reaches 0: it moves no further.

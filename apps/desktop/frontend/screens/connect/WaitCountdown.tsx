@@ -1,4 +1,5 @@
-import { useEffect, useEffectEvent, useState } from 'react';
+import { useEffect, useEffectEvent } from 'react';
+import { useCountdown } from './useCountdown';
 
 /** The ring's geometry in its 100-unit square. */
 const radius = 44;
@@ -20,18 +21,9 @@ export interface WaitCountdownProps {
  * once for a wait of none.
  */
 export function WaitCountdown({ seconds, guest, onDone, onCancel, onSignIn }: WaitCountdownProps) {
-  const [left, setLeft] = useState(seconds);
+  const left = useCountdown(seconds);
   const finish = useEffectEvent(onDone);
   const done = left <= 0;
-  useEffect(() => {
-    if (done) return undefined;
-    const timer = setInterval(() => {
-      setLeft((now) => now - 1);
-    }, 1_000);
-    return () => {
-      clearInterval(timer);
-    };
-  }, [done]);
   useEffect(() => {
     if (done) finish();
   }, [done]);

@@ -1,0 +1,17 @@
+import { useEffect, useState } from 'react';
+
+/** A counter from `start`, one lower every 1000 ms until it reaches 0 or starts at or below it. */
+export function useCountdown(start: number): number {
+  const [left, setLeft] = useState(start);
+  const running = left > 0;
+  useEffect(() => {
+    if (!running) return undefined;
+    const timer = setInterval(() => {
+      setLeft((now) => now - 1);
+    }, 1_000);
+    return () => {
+      clearInterval(timer);
+    };
+  }, [running]);
+  return left;
+}
