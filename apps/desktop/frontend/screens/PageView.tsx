@@ -1,5 +1,5 @@
 import type { ShellReady } from '../services/application';
-import { HomePage } from './HomePage';
+import { HomePage } from './home/HomePage';
 import type { Go, PageName } from './navigation';
 import { PageToCome } from './PageToCome';
 import { SettingsPage } from './SettingsPage';
