@@ -33,7 +33,9 @@ export function RecentDevicesSection({
             >
               <span className="home-tile__name">{name}</span>
               <span className="home-tile__id">{formatDeviceId(publicId)}</span>
-              <span className="home-tile__line">Last connected {localDateTime(lastAtUtc)}</span>
+              <span className="home-tile__line">
+                Last connected <span className="home-tile__time">{localDateTime(lastAtUtc)}</span>
+              </span>
             </button>
           </li>
         ))}
