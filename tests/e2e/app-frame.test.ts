@@ -1,11 +1,30 @@
+import { setTimeout as sleep } from 'node:timers/promises';
 import type { Page, Request } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
+import { createApiClient } from '../../apps/desktop/frontend/services/apiClient';
+import type { TokenPair } from '../../apps/desktop/frontend/services/records';
+import { contacts, sessions } from '../../apps/desktop/frontend/services/resources';
+import { guestStorageKey } from '../../apps/desktop/frontend/services/tokenStore';
 import { mailsTo, verifiedAccount, type Mail } from './fixtures/accounts';
 import { saveScreenshot } from './fixtures/artefacts';
 import { authenticatorCode, currentStep } from './fixtures/authenticator';
+import {
+  askForSession,
+  clientOf,
+  fullControl,
+  otherComputer,
+  viewOnly,
+} from './fixtures/sessionHistory';
 import { startServiceAndBrowser } from './fixtures/suite';
 
 const password = 'correct horse battery';
+
+/** The application's window, and a narrow one that puts the navigation across the top. */
+const wide = { width: 1100, height: 760 };
+const narrow = { width: 700, height: 760 };
+
+/** A device ID as the interface shows it. */
+const groupedId = /^\d{3} \d{3} \d{3}$/;
 
 /** A fresh window onto the interface (nothing stored), recording the requests it makes. */
 async function openInterface(url: string, newPage: () => Promise<Page>) {
@@ -14,11 +33,68 @@ async function openInterface(url: string, newPage: () => Promise<Page>) {
   const errors: string[] = [];
   page.on('request', (request) => requests.push(request));
   page.on('pageerror', (error) => errors.push(error.message));
-  await page.setViewportSize({ width: 1100, height: 760 });
+  await page.setViewportSize(wide);
   await page.goto(url);
   const sent = (method: string, path: string) =>
     requests.filter((request) => request.method() === method && request.url().endsWith(path));
   return { page, errors, sent };
+}
+
+/** Signs the shell on `page` in to the account `email` through the overlay of the account box. */
+async function signInThroughOverlay(page: Page, email: string): Promise<void> {
+  const navigation = page.getByRole('navigation', { name: 'Main' });
+  await navigation.getByRole('button', { name: 'Log in / Create account' }).click();
+  const overlay = page.getByRole('dialog');
+  await overlay.getByLabel('Email', { exact: true }).fill(email);
+  await overlay.getByLabel('Password', { exact: true }).fill(password);
+  await overlay.getByRole('button', { name: 'Sign in' }).click();
+  await navigation.getByRole('button', { name: 'Sign out' }).waitFor();
+}
+
+/** Declines the request for this computer that the shell on `page` shows. */
+async function declineOnPage(page: Page): Promise<void> {
+  const consent = page.getByRole('alertdialog', { name: 'Incoming connection' });
+  await consent.getByRole('button', { name: 'Decline' }).click();
+  await consent.waitFor({ state: 'detached' });
+}
+
+/** Builds Home afresh, as going back to it does, so that it reads the lists again. */
+async function comeBackHome(page: Page): Promise<void> {
+  const navigation = page.getByRole('navigation', { name: 'Main' });
+  await navigation.getByRole('button', { name: 'Devices' }).click();
+  await navigation.getByRole('button', { name: 'Home' }).click();
+}
+
+/**
+ * Keeps Home as `name` in the application's window and as `name-narrow` in a narrow one; each
+ * also at its whole length, as `-whole`, since the page area scrolls within the window.
+ */
+async function saveHome(page: Page, name: string): Promise<void> {
+  for (const [suffix, size] of [
+    ['', wide],
+    ['-narrow', narrow],
+  ] as const) {
+    await page.setViewportSize(size);
+    await saveScreenshot(page, `${name}${suffix}`);
+    const whole = await page
+      .getByRole('main')
+      .evaluate((main) => main.getBoundingClientRect().top + main.scrollHeight);
+    await page.setViewportSize({ width: size.width, height: Math.ceil(whole) });
+    await saveScreenshot(page, `${name}${suffix}-whole`);
+  }
+  await page.setViewportSize(wide);
+}
+
+/** A session that ran for the few seconds a test lets it, as its duration reads. */
+const fewSeconds: unknown = expect.stringMatching(/^00:00:0[1-9]$/);
+
+/** The lines of the recent sessions' table under its header, each as its cells' texts. */
+async function sessionLines(page: Page): Promise<string[][]> {
+  const rows = page
+    .getByRole('region', { name: 'Recent sessions' })
+    .getByRole('row')
+    .filter({ has: page.getByRole('cell') });
+  return Promise.all((await rows.all()).map(async (row) => row.getByRole('cell').allInnerTexts()));
 }
 
 describe('the application frame against the local service', () => {
@@ -26,7 +102,10 @@ describe('the application frame against the local service', () => {
 
   const open = () => {
     const { service, browser } = world();
-    return openInterface(service.url, async () => (await browser.newContext()).newPage());
+    // The clipboard is the page's to write, as the shell grants it, so Home's copy can work.
+    const context = () =>
+      browser.newContext({ permissions: ['clipboard-read', 'clipboard-write'] });
+    return openInterface(service.url, async () => (await context()).newPage());
   };
 
   it('signs a first run in as exactly one guest and shows the guest shell', async () => {
@@ -34,23 +113,21 @@ describe('the application frame against the local service', () => {
     const navigation = page.getByRole('navigation', { name: 'Main' });
 
     await navigation.getByText('Not signed in').waitFor();
-    await page.getByRole('heading', { name: 'Home' }).waitFor();
+    await page.getByRole('region', { name: 'This device' }).getByText(groupedId).waitFor();
     expect(await navigation.getByRole('button', { name: 'Log in / Create account' }).count()).toBe(
       1,
     );
     expect(await navigation.getByRole('button', { name: 'Sign out' }).count()).toBe(0);
     expect(sent('POST', '/api/v1/auth/guest')).toHaveLength(1);
     expect(await page.locator('[aria-current="page"]').textContent()).toBe('Home');
-    await saveScreenshot(page, 'home-frame');
 
     // Wide windows put the navigation in a 232-pixel column; narrow ones in a strip across the top.
     const product = navigation.getByText('Corvane', { exact: true });
     expect((await navigation.boundingBox())?.width).toBe(232);
     expect(await product.isVisible()).toBe(true);
-    await page.setViewportSize({ width: 700, height: 760 });
+    await page.setViewportSize(narrow);
     expect(await navigation.boundingBox()).toMatchObject({ x: 0, y: 0, width: 700 });
     expect(await product.isVisible()).toBe(false);
-    await saveScreenshot(page, 'home-frame-narrow');
 
     // A reload keeps the guest: no second guest is made.
     await page.reload();
@@ -111,15 +188,12 @@ describe('the application frame against the local service', () => {
     const email = 'ada@example.com';
     await verifiedAccount(service.url, email, password);
     const { page, errors } = await open();
-    const navigation = page.getByRole('navigation', { name: 'Main' });
-    await navigation.getByRole('button', { name: 'Log in / Create account' }).click();
-    const overlay = page.getByRole('dialog');
-    await overlay.getByLabel('Email', { exact: true }).fill(email);
-    await overlay.getByLabel('Password', { exact: true }).fill(password);
-    await overlay.getByRole('button', { name: 'Sign in' }).click();
-    await navigation.getByRole('button', { name: 'Sign out' }).waitFor();
+    await signInThroughOverlay(page, email);
 
-    await navigation.getByRole('button', { name: 'Settings' }).click();
+    await page
+      .getByRole('navigation', { name: 'Main' })
+      .getByRole('button', { name: 'Settings' })
+      .click();
     const card = page.getByRole('region', { name: 'Two-step verification' });
     await card.getByRole('button', { name: 'Set up authenticator' }).click();
     const secret = (await card.locator('.machine-text').first().textContent()) ?? '';
@@ -127,9 +201,9 @@ describe('the application frame against the local service', () => {
     const currentPassword = card.getByLabel('current password', { exact: true });
     expect(await currentPassword.getAttribute('type')).toBe('password');
     await saveScreenshot(page, 'settings-two-step');
-    await page.setViewportSize({ width: 700, height: 760 });
+    await page.setViewportSize(narrow);
     await saveScreenshot(page, 'settings-two-step-narrow');
-    await page.setViewportSize({ width: 1100, height: 760 });
+    await page.setViewportSize(wide);
 
     await code.fill(authenticatorCode(secret, currentStep()));
     await currentPassword.fill(password);
@@ -153,6 +227,119 @@ describe('the application frame against the local service', () => {
       { subject: 'Two-step verification was turned off' },
     ]);
     expect(notices.map(({ link }) => link)).toEqual([undefined, undefined]);
+    expect(errors).toEqual([]);
+  });
+
+  it("shows a guest's Home: the way to an account, this computer's ID and what the guest did", async () => {
+    const { service } = world();
+    const { page, errors } = await open();
+    const thisDevice = page.getByRole('region', { name: 'This device' });
+    const shownId = thisDevice.getByText(groupedId);
+    await shownId.waitFor();
+    const ownId = ((await shownId.textContent()) ?? '').replace(/\s/g, '');
+
+    // The guest the page made viewed a computer after the advertisement break guests sit
+    // through, and saved it; then that computer's owner asked for this one and was declined.
+    const stored = await page.evaluate((key) => localStorage.getItem(key), guestStorageKey);
+    const guest = clientOf(service.url, JSON.parse(stored ?? 'null') as TokenPair);
+    const reception = await otherComputer(service.url, 'reception@example.com', 'Reception desk');
+    const viewed = await askForSession(guest, reception.device.publicId, viewOnly);
+    await sessions.approve(reception.api, viewed.id, 'ScreenView, FileTransfer');
+    await sleep(1500);
+    await sessions.end(guest, viewed.id);
+    await contacts.add(guest, {
+      name: 'Reception desk',
+      devicePublicId: reception.device.publicId,
+    });
+    await askForSession(reception.api, ownId, fullControl);
+    await declineOnPage(page);
+
+    await comeBackHome(page);
+    await page.getByRole('button', { name: 'Connect to Reception desk' }).waitFor();
+    expect(await page.getByRole('heading', { level: 1 }).textContent()).toMatch(
+      /^Good (morning|afternoon|evening)$/,
+    );
+    const lines = await sessionLines(page);
+    expect(
+      lines.map(([direction, , duration, mode, result]) => [direction, duration, mode, result]),
+    ).toEqual([
+      ['Incoming', '—', 'Full control', 'Connection rejected'],
+      ['Outgoing', fewSeconds, 'View only', 'Disconnected'],
+    ]);
+    await saveHome(page, 'home-guest');
+
+    await page.getByRole('button', { name: 'Create free account' }).click();
+    await page.getByRole('dialog').getByRole('heading', { name: 'Login' }).waitFor();
+    expect(errors).toEqual([]);
+  });
+
+  it("shows an account's Home by its first name, with its saved devices and its sessions both ways", async () => {
+    const { service } = world();
+    const email = 'lovelace@example.com';
+    await verifiedAccount(service.url, email, password, 'Ada Lovelace');
+    const ada = createApiClient({ baseUrl: service.url });
+    await ada.login(email, password);
+    const [reception, lab, office, library] = await Promise.all([
+      otherComputer(service.url, 'desk@example.com', 'Reception desk'),
+      otherComputer(service.url, 'lab@example.com', 'Lab workstation'),
+      otherComputer(service.url, 'office@example.com', 'Office printer PC'),
+      otherComputer(service.url, 'library@example.com', 'Library kiosk'),
+    ]);
+
+    // Controlled for a few seconds; declined; approved but the two computers never met.
+    const controlled = await askForSession(ada, reception.device.publicId, fullControl);
+    await sessions.approve(reception.api, controlled.id, fullControl);
+    await sleep(2500);
+    await sessions.end(reception.api, controlled.id);
+    const declined = await askForSession(ada, lab.device.publicId, viewOnly);
+    await sessions.reject(lab.api, declined.id);
+    const unmet = await askForSession(ada, office.device.publicId, viewOnly);
+    await sessions.approve(office.api, unmet.id, 'ScreenView');
+    await sessions.endUnconnected(ada, unmet.id);
+    for (const { device } of [reception, lab, office, library]) {
+      await contacts.add(ada, { name: device.name, devicePublicId: device.publicId });
+    }
+
+    const { page, errors } = await open();
+    await signInThroughOverlay(page, email);
+    const shownId = page.getByRole('region', { name: 'This device' }).getByText(groupedId);
+    await shownId.waitFor();
+    const ownId = ((await shownId.textContent()) ?? '').replace(/\s/g, '');
+    await askForSession(library.api, ownId, viewOnly);
+    await declineOnPage(page);
+    await comeBackHome(page);
+
+    const recent = page.getByRole('region', { name: 'Recent devices' });
+    await recent.getByRole('button').first().waitFor();
+    expect(await page.getByRole('heading', { level: 1 }).textContent()).toMatch(
+      /^Good (morning|afternoon|evening), Ada$/,
+    );
+    expect(await page.getByRole('button', { name: 'Create free account' }).count()).toBe(0);
+    expect(
+      await recent.getByRole('button').evaluateAll((tiles) => tiles.map((tile) => tile.ariaLabel)),
+    ).toEqual(['Connect to Office printer PC', 'Connect to Reception desk']);
+    const book = page.getByRole('region', { name: 'Address book' });
+    expect(await book.getByRole('listitem').count()).toBe(3);
+    const lines = await sessionLines(page);
+    expect(
+      lines.map(([direction, , duration, mode, result]) => [direction, duration, mode, result]),
+    ).toEqual([
+      ['Incoming', '—', 'View only', 'Connection rejected'],
+      ['Outgoing', '—', 'View only', 'Connection failed'],
+      ['Outgoing', '—', 'View only', 'Connection rejected'],
+      ['Outgoing', fewSeconds, 'Full control', 'Disconnected'],
+    ]);
+    await saveHome(page, 'home-account');
+
+    // The ID goes to the clipboard as its digits alone.
+    const thisDevice = page.getByRole('region', { name: 'This device' });
+    await thisDevice.getByRole('button', { name: 'Copy' }).click();
+    await thisDevice.getByRole('button', { name: 'Copied' }).waitFor();
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(ownId);
+
+    // A saved device leads to the remote access page, which makes the connection.
+    await book.getByRole('button', { name: 'Connect' }).first().click();
+    expect(await page.locator('[aria-current="page"]').textContent()).toBe('Remote Access');
     expect(errors).toEqual([]);
   });
 });

@@ -78,11 +78,9 @@ describe('answering a request for this computer in the interface', () => {
     viewer.on('pageerror', (error) => errors.push(`viewer: ${error.message}`));
 
     // A first run signs in as a guest by itself and shows this computer's ID on Home.
-    await host.getByRole('heading', { name: 'Home' }).waitFor(soon);
-    const shownId = host.getByText('Your Corvane ID').locator('xpath=following-sibling::p[1]');
-    const shown = (await shownId.textContent()) ?? '';
-    expect(shown).toMatch(groupedId);
-    hostId = shown.replace(/\s/g, '');
+    const shownId = host.getByRole('region', { name: 'This device' }).getByText(groupedId);
+    await shownId.waitFor(soon);
+    hostId = ((await shownId.textContent()) ?? '').replace(/\s/g, '');
     viewerId = await viewer.evaluate(() => window.lab.signIn());
   });
 

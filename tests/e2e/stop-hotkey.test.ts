@@ -118,10 +118,9 @@ describe('the stop hotkey of a screen shared from the real shell on an X desktop
     const panel = host.getByRole('region', { name: 'Shared session' });
 
     // A first run signs in as a guest by itself and shows this computer's ID on Home.
-    const shownId = host.getByText('Your Corvane ID').locator('xpath=following-sibling::p[1]');
+    const shownId = host.getByRole('region', { name: 'This device' }).getByText(groupedId);
     await shownId.waitFor(soon);
     const shown = (await shownId.textContent()) ?? '';
-    expect(shown).toMatch(groupedId);
     const viewerId = await viewer.evaluate(() => window.lab.signIn());
     const sessionId = await viewer.evaluate(
       (device) => window.lab.request(device, 'ScreenView, Mouse, Keyboard'),

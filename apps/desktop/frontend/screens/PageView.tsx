@@ -1,6 +1,6 @@
 import type { ShellReady } from '../services/application';
 import { ConnectPage } from './connect/ConnectPage';
-import { HomePage } from './HomePage';
+import { HomePage } from './home/HomePage';
 import type { Go, PageName } from './navigation';
 import { PageToCome } from './PageToCome';
 import { SettingsPage } from './SettingsPage';

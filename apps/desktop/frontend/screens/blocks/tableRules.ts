@@ -15,6 +15,11 @@ export function isBlank(value: unknown): boolean {
   return value === undefined || value === null || value === '';
 }
 
+/** A time the service wrote, as the local date and time in the user's locale. */
+export function localDateTime(serviceTime: string): string {
+  return new Date(serviceTime).toLocaleString();
+}
+
 /** A text that begins with a date and a time of day, as the service writes its times. */
 const timestampStart = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}/;
 
@@ -24,7 +29,7 @@ const timestampStart = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}/;
  */
 export function cellText(column: string, value: unknown): string {
   const text = String(value);
-  if (timestampStart.test(text)) return new Date(text).toLocaleString();
+  if (timestampStart.test(text)) return localDateTime(text);
   if (/granted|permissions/i.test(column)) {
     return text === 'None'
       ? '-'

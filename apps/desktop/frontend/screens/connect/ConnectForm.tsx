@@ -35,7 +35,7 @@ export function ConnectForm({
         onConnect(target, control);
       }}
     >
-      <h3 className="connect-form__heading">Remote device</h3>
+      <h2 className="small-heading">Remote device</h2>
       <p className="muted">Connect to a remote device</p>
       <label className="field" htmlFor={fieldId}>
         <span className="field__label">Remote ID</span>
