@@ -337,9 +337,15 @@ describe('the application frame against the local service', () => {
     await thisDevice.getByRole('button', { name: 'Copied' }).waitFor();
     expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(ownId);
 
-    // A saved device leads to the remote access page, which makes the connection.
-    await book.getByRole('button', { name: 'Connect' }).first().click();
+    // A saved device leads to the remote access page, which asks for it at once by its name.
+    const card = book.getByRole('listitem').first();
+    const name = (await card.locator('.home-tile__name').textContent()) ?? '';
+    await card.getByRole('button', { name: 'Connect' }).click();
     expect(await page.locator('[aria-current="page"]').textContent()).toBe('Remote Access');
+    const waiting = page.getByRole('dialog', { name: `Connecting to ${name}` });
+    await waiting.getByText('Waiting for approval').waitFor();
+    await waiting.getByRole('button', { name: 'Cancel request' }).click();
+    await page.getByText('Session ended: You ended the session.').waitFor();
     expect(errors).toEqual([]);
   });
 });
