@@ -1,6 +1,7 @@
 import { hasPermission } from '../../services/permissions';
 import type { Session } from '../../services/records';
 import type { Tone } from '../blocks/statusTone';
+import { clockText } from '../viewer/viewerTimes';
 
 /* How one past or running session reads in the short list of sessions on Home. */
 
@@ -8,8 +9,6 @@ import type { Tone } from '../blocks/statusTone';
 export function sessionDirection(session: Session, userId: string): string {
   return session.viewerUserId === userId ? 'Outgoing' : 'Incoming';
 }
-
-const twoDigits = (count: number) => String(count).padStart(2, '0');
 
 /**
  * The time from start to end as hours, minutes and seconds, each of two digits at least and the
@@ -20,13 +19,9 @@ export function sessionDuration(session: Session): string {
   if (startedAtUtc === null || endedAtUtc === null || endReason === 'connection_failed') {
     return '—';
   }
-  const seconds = Math.max(
-    0,
-    Math.round((Date.parse(endedAtUtc) - Date.parse(startedAtUtc)) / 1000),
+  return clockText(
+    Math.max(0, Math.round((Date.parse(endedAtUtc) - Date.parse(startedAtUtc)) / 1000)),
   );
-  const hours = Math.floor(seconds / 3600);
-  const minutes = Math.floor((seconds % 3600) / 60);
-  return [hours, minutes, seconds % 60].map(twoDigits).join(':');
 }
 
 /** What the session could do: what was granted once it started, before that what was asked. */
