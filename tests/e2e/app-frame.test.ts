@@ -6,7 +6,7 @@ import type { TokenPair } from '../../apps/desktop/frontend/services/records';
 import { contacts, sessions } from '../../apps/desktop/frontend/services/resources';
 import { guestStorageKey } from '../../apps/desktop/frontend/services/tokenStore';
 import { mailsTo, verifiedAccount, type Mail } from './fixtures/accounts';
-import { saveScreenshot } from './fixtures/artefacts';
+import { narrowWindow, saveScreenshot, saveWideAndNarrow, windowSize } from './fixtures/artefacts';
 import { authenticatorCode, currentStep } from './fixtures/authenticator';
 import {
   askForSession,
@@ -19,10 +19,6 @@ import { startServiceAndBrowser } from './fixtures/suite';
 
 const password = 'correct horse battery';
 
-/** The application's window, and a narrow one that puts the navigation across the top. */
-const wide = { width: 1100, height: 760 };
-const narrow = { width: 700, height: 760 };
-
 /** A device ID as the interface shows it. */
 const groupedId = /^\d{3} \d{3} \d{3}$/;
 
@@ -33,7 +29,7 @@ async function openInterface(url: string, newPage: () => Promise<Page>) {
   const errors: string[] = [];
   page.on('request', (request) => requests.push(request));
   page.on('pageerror', (error) => errors.push(error.message));
-  await page.setViewportSize(wide);
+  await page.setViewportSize(windowSize);
   await page.goto(url);
   const sent = (method: string, path: string) =>
     requests.filter((request) => request.method() === method && request.url().endsWith(path));
@@ -71,8 +67,8 @@ async function comeBackHome(page: Page): Promise<void> {
  */
 async function saveHome(page: Page, name: string): Promise<void> {
   for (const [suffix, size] of [
-    ['', wide],
-    ['-narrow', narrow],
+    ['', windowSize],
+    ['-narrow', narrowWindow],
   ] as const) {
     await page.setViewportSize(size);
     await saveScreenshot(page, `${name}${suffix}`);
@@ -82,7 +78,7 @@ async function saveHome(page: Page, name: string): Promise<void> {
     await page.setViewportSize({ width: size.width, height: Math.ceil(whole) });
     await saveScreenshot(page, `${name}${suffix}-whole`);
   }
-  await page.setViewportSize(wide);
+  await page.setViewportSize(windowSize);
 }
 
 /** A session that ran for the few seconds a test lets it, as its duration reads. */
@@ -125,7 +121,7 @@ describe('the application frame against the local service', () => {
     const product = navigation.getByText('Corvane', { exact: true });
     expect((await navigation.boundingBox())?.width).toBe(232);
     expect(await product.isVisible()).toBe(true);
-    await page.setViewportSize(narrow);
+    await page.setViewportSize(narrowWindow);
     expect(await navigation.boundingBox()).toMatchObject({ x: 0, y: 0, width: 700 });
     expect(await product.isVisible()).toBe(false);
 
@@ -200,10 +196,7 @@ describe('the application frame against the local service', () => {
     const code = card.getByLabel('code', { exact: true });
     const currentPassword = card.getByLabel('current password', { exact: true });
     expect(await currentPassword.getAttribute('type')).toBe('password');
-    await saveScreenshot(page, 'settings-two-step');
-    await page.setViewportSize(narrow);
-    await saveScreenshot(page, 'settings-two-step-narrow');
-    await page.setViewportSize(wide);
+    await saveWideAndNarrow(page, 'settings-two-step');
 
     await code.fill(authenticatorCode(secret, currentStep()));
     await currentPassword.fill(password);

@@ -1,12 +1,10 @@
 import type { Browser, Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
-import { saveScreenshot } from './fixtures/artefacts';
+import { saveScreenshot, saveWideAndNarrow, windowSize } from './fixtures/artefacts';
 import { fakeCaptureSwitches, peerConnectionSwitches } from './fixtures/sessionLab';
 import type { RunningService } from './fixtures/service';
 import { startServiceAndBrowser } from './fixtures/suite';
 
-/** The desktop window's size. */
-const windowSize = { width: 1100, height: 760 };
 // A page reacts within a second on loopback; a link hears of an end within its 5000 ms poll.
 const soon = { timeout: 10_000 };
 const linkEnd = { timeout: 15_000 };
@@ -141,7 +139,7 @@ describe('two people connecting through the interface on the local service', () 
       'Confirm the ID is the one they read out',
     ]);
     expect(await helper.getByText(/^Session ended/).count()).toBe(0);
-    await saveScreenshot(helper, 'connect-failure');
+    await saveWideAndNarrow(helper, 'connect-failure');
     await failure.getByRole('button', { name: 'Close' }).click();
     expect(errors).toEqual([]);
   });
@@ -180,7 +178,7 @@ describe("a guest past the day's free minutes, where guests also watch advertise
       await wait.getByRole('timer', { name: '2 seconds left' }).waitFor();
       await helper.waitForTimeout(900);
       expect(await wait.getByRole('button', { name: 'Log in, skip the wait' }).count()).toBe(1);
-      await saveScreenshot(helper, 'connect-waiting');
+      await saveWideAndNarrow(helper, 'connect-waiting');
       // After the wait the service demands the break; after the break it lets the guest through.
       await helper.getByRole('region', { name: 'Advertisement' }).waitFor(soon);
       await consent(owner).waitFor(soon);

@@ -1,17 +1,9 @@
 import type { Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Session } from '../../apps/desktop/frontend/services/records';
-import { saveScreenshot } from './fixtures/artefacts';
+import { saveWideAndNarrow, windowSize } from './fixtures/artefacts';
 import { fakeCaptureSwitches, openLab, peerConnectionSwitches } from './fixtures/sessionLab';
 import { startServiceAndBrowser } from './fixtures/suite';
-
-/** Saves what the host shows as `name`, in its window and in a narrow one. */
-async function saveWideAndNarrow(page: Page, name: string): Promise<void> {
-  await saveScreenshot(page, name);
-  await page.setViewportSize({ width: 700, height: 760 });
-  await saveScreenshot(page, `${name}-narrow`);
-  await page.setViewportSize({ width: 1100, height: 760 });
-}
 
 const asked = 'ScreenView, Mouse, Keyboard, FileTransfer, Clipboard';
 // A page reacts within a second on loopback; the viewer's link reads the session every 5000 ms,
@@ -67,7 +59,7 @@ describe('answering a request for this computer in the interface', () => {
     // Without a media permission Chromium gathers no candidate on loopback.
     const context = await browser.newContext({
       permissions: ['camera', 'microphone', 'clipboard-read', 'clipboard-write'],
-      viewport: { width: 1100, height: 760 },
+      viewport: windowSize,
     });
     context.setDefaultTimeout(soon.timeout);
     host = await context.newPage();

@@ -5,6 +5,7 @@
 // only prints, each figure beside its goal.
 import type { Page } from 'playwright-core';
 import { describe, it } from 'vitest';
+import { windowSize } from './fixtures/artefacts';
 import { percentile } from './fixtures/figures';
 import {
   fakeCaptureSwitches,
@@ -69,7 +70,7 @@ describe('remote viewer figures', () => {
       openLab(browser, service.url),
       openLab(browser, service.url),
     ]);
-    await viewer.setViewportSize({ width: 1100, height: 760 });
+    await viewer.setViewportSize(windowSize);
     const hostDevice = await signInBoth(host, viewer);
 
     const runs: StartTimes[] = [];

@@ -1,7 +1,7 @@
 import type { Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { InputEvent } from '../../apps/desktop/frontend/services/inputEvent';
-import { saveScreenshot } from './fixtures/artefacts';
+import { saveWideAndNarrow, windowSize } from './fixtures/artefacts';
 import {
   fakeCaptureSwitches,
   openLab,
@@ -12,8 +12,6 @@ import {
 import { startServiceAndBrowser } from './fixtures/suite';
 
 const permissions = 'ScreenView, Mouse, Keyboard, FileTransfer, Clipboard, Recording';
-/** The desktop window's size, which the viewer screen fills. */
-const windowSize = { width: 1100, height: 760 };
 /** The fake capture's picture, as large as the host asks for. */
 const picture = { width: 3840, height: 2160 };
 // The links read the session every 5000 ms, so each end hears of the end within that.
@@ -69,7 +67,7 @@ describe('the remote viewer screen, watching a host page that shares a generated
     const dialog = viewer.getByRole('dialog', { name: `Connecting to ${grouped}` });
     await dialog.getByText('Waiting for approval').waitFor();
     await dialog.getByText(/^The request expires in [12]:\d\d\./).waitFor();
-    await saveScreenshot(viewer, 'viewer-connecting');
+    await saveWideAndNarrow(viewer, 'viewer-connecting');
 
     await dialog.getByRole('button', { name: 'Cancel request' }).click();
     expect(await closed()).toEqual({ connected: false, reason: 'ended_by_viewer' });
@@ -172,7 +170,7 @@ describe('the remote viewer screen, watching a host page that shares a generated
     expect(
       await panel.getByText(`${String(picture.width)} × ${String(picture.height)}`).count(),
     ).toBe(1);
-    await saveScreenshot(viewer, 'viewer-connected');
+    await saveWideAndNarrow(viewer, 'viewer-connected');
   });
 
   it('ends the session for both sides with End', async () => {

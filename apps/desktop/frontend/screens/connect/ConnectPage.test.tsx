@@ -7,29 +7,30 @@ import { FakeHub } from '../../session/fakePeerLink';
 import type { ViewerClose } from '../../session/viewerScreen';
 import { ConnectPage } from './ConnectPage';
 
-// The viewer screen stands in as a button per way it can close.
-vi.mock('../viewer/RemoteViewer', () => ({
-  RemoteViewer: ({ onClose }: { onClose: (close: ViewerClose) => void }) => (
-    <div aria-label="Remote viewer">
-      <button
-        type="button"
-        onClick={() => {
-          onClose({ connected: false, reason: 'rejected_by_owner' });
-        }}
-      >
-        Declined
-      </button>
-      <button
-        type="button"
-        onClick={() => {
-          onClose({ connected: true, reason: 'ended_by_viewer' });
-        }}
-      >
-        Ended
-      </button>
-    </div>
-  ),
-}));
+// The viewer screen stands in as a button per way it closes in these tests.
+vi.mock('../viewer/RemoteViewer', () => {
+  const closes: readonly [string, ViewerClose][] = [
+    ['Declined', { connected: false, reason: 'rejected_by_owner' }],
+    ['Ended', { connected: true, reason: 'ended_by_viewer' }],
+  ];
+  return {
+    RemoteViewer: ({ onClose }: { onClose: (close: ViewerClose) => void }) => (
+      <div aria-label="Remote viewer">
+        {closes.map(([label, close]) => (
+          <button
+            key={label}
+            type="button"
+            onClick={() => {
+              onClose(close);
+            }}
+          >
+            {label}
+          </button>
+        ))}
+      </div>
+    ),
+  };
+});
 
 const device: Device = {
   id: 'd-1',

@@ -68,6 +68,11 @@ function started(answers: unknown[] = [], nextAdvertisement?: AdvertisementBreak
     leave() {
       stop();
     },
+    /** Tears the page's start down and starts the same page again. */
+    restart() {
+      stop();
+      stop = flow.start();
+    },
     /** Sets a connection pending, as Home does, and opens the page again. */
     reopenWith(pending: PendingConnection) {
       stop();
@@ -132,6 +137,17 @@ describe('asking for a connection', () => {
       request: { target: remote, name: 'Front desk' },
       failure: { code: 'request', text: 'refused: no code' },
     });
+  });
+
+  it('keeps a pending connection asked for when the page is torn down and started again at once', async () => {
+    // As React's strict mode does on mounting: the answer arrives for the second start.
+    const world = started([{ id: 's-9', status: 'Pending' }]);
+    world.reopenWith({ target: remote, control: false });
+    world.restart();
+    await settle();
+    expect(world.requests()).toHaveLength(1);
+    expect(world.state().viewing).toMatchObject({ sessionId: 's-9' });
+    expect(world.store.snapshot().viewing).toBe(true);
   });
 
   it('withdraws a request that the service granted after the page was left', async () => {

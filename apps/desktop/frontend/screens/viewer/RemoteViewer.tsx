@@ -152,31 +152,34 @@ export function RemoteViewer({
           screen.releaseHeld();
         }}
       />
-      <SessionToolbar
-        screen={screen}
-        state={state}
-        displayName={displayName}
-        onFullScreen={() => {
-          if (whole.current !== null) void toggleFullScreen(whole.current);
-        }}
-      />
-      {message !== '' && (
-        <p className="remote-viewer__message" role="alert">
-          {message}
-          <button
-            type="button"
-            className="viewer-button"
-            onClick={() => {
-              screen.dismissMessage();
-            }}
-          >
-            Dismiss
-          </button>
-        </p>
-      )}
-      {state.statisticsOpen && (
-        <StatisticsPanel statistics={state.statistics} picture={state.picture} />
-      )}
+      {/* What stands at the top, each part below the one before however the toolbar wraps. */}
+      <div className="remote-viewer__top">
+        <SessionToolbar
+          screen={screen}
+          state={state}
+          displayName={displayName}
+          onFullScreen={() => {
+            if (whole.current !== null) void toggleFullScreen(whole.current);
+          }}
+        />
+        {message !== '' && (
+          <p className="remote-viewer__message" role="alert">
+            {message}
+            <button
+              type="button"
+              className="viewer-button"
+              onClick={() => {
+                screen.dismissMessage();
+              }}
+            >
+              Dismiss
+            </button>
+          </p>
+        )}
+        {state.statisticsOpen && (
+          <StatisticsPanel statistics={state.statistics} picture={state.picture} />
+        )}
+      </div>
       {session !== null && phase === 'connected' && (
         <div className="remote-viewer__stack">
           <ClipboardPanel channel={session.extras} />
