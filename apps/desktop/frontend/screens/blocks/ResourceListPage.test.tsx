@@ -141,6 +141,28 @@ describe('ResourceListPage', () => {
     expect(shownNames()).toHaveLength(rows);
   });
 
+  it.each(['n', 'null', 'undefined', 'u'])(
+    'finds nothing in an empty cell when searching "%s", yet lists a blank row unsearched',
+    async (text) => {
+      // Neither name holds an "n" or a "u"; only the blank cells could have matched.
+      const rows = [
+        { id: 'read', name: 'Welcome', readAtUtc: '2026-12-01T09:00:00Z' },
+        { id: 'unread', name: 'Tip', readAtUtc: null },
+        { id: 'blank', name: '', readAtUtc: undefined },
+      ];
+      vi.spyOn(apiClient, 'get').mockResolvedValue(rows);
+      await act(async () => {
+        render(<ResourceListPage title="Notes" path="/notes" columns={['name', 'readAtUtc']} />);
+        await Promise.resolve();
+      });
+      expect(screen.getAllByRole('row')).toHaveLength(4);
+
+      search(text);
+
+      expect(screen.queryByRole('table')).toBeNull();
+    },
+  );
+
   it('joins the page to a path without a query with "?"', async () => {
     const get = serve(() => devices.slice(0, 2));
     await drawPage('/devices');

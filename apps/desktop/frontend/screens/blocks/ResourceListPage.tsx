@@ -4,6 +4,7 @@ import type { ListAnswer } from '../../services/records';
 import { MessageLine } from './MessageLine';
 import { PageHeader } from './PageHeader';
 import { RecordTable } from './RecordTable';
+import { isBlank } from './tableRules';
 import { useActionRunner, type ActionRunner } from './useActionRunner';
 import { useDataLoader } from './useDataLoader';
 import './blocks.css';
@@ -38,9 +39,16 @@ function listPage<T>(answer: ListAnswer<T>): ListPage<T> {
   return { rows: answer, totalCount: answer.length };
 }
 
-/** Whether the raw value of one of `columns` holds `search`, which is lower-cased already. */
+/**
+ * Whether the raw value of one of `columns` holds `search`, which is lower-cased already. A blank
+ * cell holds no text, so it matches no search.
+ */
 function matches(row: Record<string, unknown>, columns: readonly string[], search: string) {
-  return columns.some((column) => String(row[column]).toLowerCase().includes(search));
+  if (search === '') return true;
+  return columns.some((column) => {
+    const value = row[column];
+    return !isBlank(value) && String(value).toLowerCase().includes(search);
+  });
 }
 
 /**
