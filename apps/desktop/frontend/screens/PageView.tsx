@@ -1,6 +1,10 @@
 import type { ShellReady } from '../services/application';
+import { AddressBookPage } from './addressBook/AddressBookPage';
 import { ConnectPage } from './connect/ConnectPage';
 import { HomePage } from './home/HomePage';
+import { DevicesPage } from './lists/DevicesPage';
+import { NotificationsPage } from './lists/NotificationsPage';
+import { RecentSessionsPage } from './lists/RecentSessionsPage';
 import type { Go, PageName } from './navigation';
 import { PageToCome } from './PageToCome';
 import { SettingsPage } from './SettingsPage';
@@ -19,13 +23,13 @@ export function PageView({ page, ready, online, go }: PageViewProps) {
     case 'Remote Access':
       return <ConnectPage hub={ready.hub} device={ready.device} />;
     case 'Devices':
-      return <PageToCome title="My devices" />;
+      return <DevicesPage device={ready.device} />;
     case 'Address Book':
-      return <PageToCome title="Address Book" />;
+      return <AddressBookPage go={go} />;
     case 'Recent Sessions':
-      return <PageToCome title="Recent connections" />;
+      return <RecentSessionsPage />;
     case 'Notifications':
-      return <PageToCome title="Notifications" />;
+      return <NotificationsPage />;
     case 'Settings':
       return <SettingsPage user={ready.user} />;
     case 'Help & Support':

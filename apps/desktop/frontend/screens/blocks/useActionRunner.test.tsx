@@ -38,11 +38,48 @@ describe('useActionRunner', () => {
           }),
       );
     });
-    expect(view.result.current.error).toBe('');
+    expect(view.result.current).toMatchObject({ error: '', busy: true });
 
     await act(async () => {
       finish();
       await running;
+    });
+    expect(view.result.current).toMatchObject({ error: '', busy: false });
+  });
+
+  it('is busy until the last of two overlapping actions settles, and forgets a failure on asking', async () => {
+    const view = renderHook(() => useActionRunner());
+    const settle: (() => void)[] = [];
+    const running: Promise<void>[] = [];
+    act(() => {
+      for (const outcome of ['fails', 'succeeds']) {
+        running.push(
+          view.result.current.run(
+            () =>
+              new Promise<void>((resolve, reject) => {
+                settle.push(() => {
+                  if (outcome === 'fails') reject(new Error('Device not found.'));
+                  else resolve();
+                });
+              }),
+          ),
+        );
+      }
+    });
+
+    await act(async () => {
+      settle[0]?.();
+      await running[0];
+    });
+    expect(view.result.current).toMatchObject({ error: 'Device not found.', busy: true });
+    await act(async () => {
+      settle[1]?.();
+      await running[1];
+    });
+    expect(view.result.current.busy).toBe(false);
+
+    act(() => {
+      view.result.current.clearError();
     });
     expect(view.result.current.error).toBe('');
   });

@@ -1,9 +1,8 @@
 import { isShell } from '../../services/application';
-import type { PendingConnection } from '../../services/appStore';
 import type { Device, User } from '../../services/records';
-import { useAppStore } from '../../services/useAppStore';
 import { MessageLine } from '../blocks/MessageLine';
 import { PageHeader } from '../blocks/PageHeader';
+import { useAskToConnect } from '../connect/askToConnect';
 import { ConnectForm } from '../connect/ConnectForm';
 import type { Go } from '../navigation';
 import { AddressBookSection } from './AddressBookSection';
@@ -27,11 +26,7 @@ interface HomePageProps {
  * computer from. A connection asked for here is left for the remote access page, which makes it.
  */
 export function HomePage({ user, device, online, go }: HomePageProps) {
-  const setPending = useAppStore((state) => state.setPending);
-  const connect = (request: PendingConnection) => {
-    setPending(request);
-    go('Remote Access');
-  };
+  const connect = useAskToConnect(go);
 
   return (
     <div className="page home-page">
