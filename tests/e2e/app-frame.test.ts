@@ -15,6 +15,7 @@ import {
   otherComputer,
   viewOnly,
 } from './fixtures/sessionHistory';
+import { signInThroughOverlay } from './fixtures/people';
 import { startServiceAndBrowser } from './fixtures/suite';
 
 const password = 'correct horse battery';
@@ -34,17 +35,6 @@ async function openInterface(url: string, newPage: () => Promise<Page>) {
   const sent = (method: string, path: string) =>
     requests.filter((request) => request.method() === method && request.url().endsWith(path));
   return { page, errors, sent };
-}
-
-/** Signs the shell on `page` in to the account `email` through the overlay of the account box. */
-async function signInThroughOverlay(page: Page, email: string): Promise<void> {
-  const navigation = page.getByRole('navigation', { name: 'Main' });
-  await navigation.getByRole('button', { name: 'Log in / Create account' }).click();
-  const overlay = page.getByRole('dialog');
-  await overlay.getByLabel('Email', { exact: true }).fill(email);
-  await overlay.getByLabel('Password', { exact: true }).fill(password);
-  await overlay.getByRole('button', { name: 'Sign in' }).click();
-  await navigation.getByRole('button', { name: 'Sign out' }).waitFor();
 }
 
 /** Declines the request for this computer that the shell on `page` shows. */
@@ -184,7 +174,7 @@ describe('the application frame against the local service', () => {
     const email = 'ada@example.com';
     await verifiedAccount(service.url, email, password);
     const { page, errors } = await open();
-    await signInThroughOverlay(page, email);
+    await signInThroughOverlay(page, email, password);
 
     await page
       .getByRole('navigation', { name: 'Main' })
@@ -294,7 +284,7 @@ describe('the application frame against the local service', () => {
     }
 
     const { page, errors } = await open();
-    await signInThroughOverlay(page, email);
+    await signInThroughOverlay(page, email, password);
     const shownId = page.getByRole('region', { name: 'This device' }).getByText(groupedId);
     await shownId.waitFor();
     const ownId = ((await shownId.textContent()) ?? '').replace(/\s/g, '');

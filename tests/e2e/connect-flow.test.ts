@@ -1,68 +1,26 @@
-import type { Browser, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
-import { saveScreenshot, saveWideAndNarrow, windowSize } from './fixtures/artefacts';
+import { saveScreenshot, saveWideAndNarrow } from './fixtures/artefacts';
+import {
+  acceptAndWatch,
+  connect,
+  consent,
+  person,
+  shownId,
+  soon,
+  toolbar,
+} from './fixtures/people';
 import { fakeCaptureSwitches, peerConnectionSwitches } from './fixtures/sessionLab';
 import type { RunningService } from './fixtures/service';
 import { startServiceAndBrowser } from './fixtures/suite';
 
-// A page reacts within a second on loopback; a link hears of an end within its 5000 ms poll.
-const soon = { timeout: 10_000 };
+// A link hears of an end within its 5000 ms poll.
 const linkEnd = { timeout: 15_000 };
 
 const guestTimeOver =
   'Your 10 free minutes are over. Create a free account to continue without a time limit.';
 
-/** One person with the interface in a browser of their own, signed in as a guest by itself. */
-async function person(
-  browser: Browser,
-  url: string,
-  name: string,
-  errors: string[],
-): Promise<Page> {
-  // Without a media permission Chromium gathers no candidate on loopback.
-  const context = await browser.newContext({
-    permissions: ['camera', 'microphone', 'clipboard-read', 'clipboard-write'],
-    viewport: windowSize,
-  });
-  context.setDefaultTimeout(soon.timeout);
-  const page = await context.newPage();
-  page.on('pageerror', (error) => errors.push(`${name}: ${error.message}`));
-  await page.goto(url);
-  await page.getByRole('navigation', { name: 'Main' }).getByText('Not signed in').waitFor();
-  return page;
-}
-
-/** The ID Home shows for this computer, as it is read out: in groups of three. */
-async function shownId(page: Page): Promise<string> {
-  const id = page.getByText(/^\d{3} \d{3} \d{3}$/).first();
-  await id.waitFor();
-  return (await id.textContent()) ?? '';
-}
-
-/** Goes to "Remote Access" and asks for `id` as typed, in `mode`. */
-async function connect(page: Page, id: string, mode: 'View only' | 'Full control'): Promise<void> {
-  await page
-    .getByRole('navigation', { name: 'Main' })
-    .getByRole('button', { name: 'Remote Access' })
-    .click();
-  await page.getByRole('heading', { name: 'Remote access' }).waitFor();
-  await page.getByLabel('Remote ID').fill(id);
-  await page.getByRole('button', { name: mode }).click();
-  await page.getByRole('button', { name: 'Connect', exact: true }).click();
-}
-
-const consent = (page: Page) => page.getByRole('alertdialog', { name: 'Incoming connection' });
-const toolbar = (page: Page) => page.getByRole('toolbar', { name: 'Session toolbar' });
 const okLine = (page: Page, text: string) => page.getByText(text, { exact: true });
-
-/** The owner accepts the request on show; the viewer's screen shows the picture. */
-async function acceptAndWatch(owner: Page, helper: Page): Promise<void> {
-  await consent(owner).getByRole('button', { name: 'Accept' }).click();
-  await toolbar(helper)
-    .getByText(/^\d\d:\d\d:\d\d$/)
-    .waitFor({ timeout: 30_000 });
-  await helper.getByRole('dialog', { name: /^Connecting to / }).waitFor({ state: 'detached' });
-}
 
 /** The owner and the helper, each a person of their own, on a service started for the suite. */
 interface TwoPeople {
