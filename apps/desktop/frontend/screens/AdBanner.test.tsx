@@ -4,18 +4,13 @@ import { apiClient, appStore } from '../services/application';
 import type { BannerAdvertisement } from '../services/records';
 import { AdBanner } from './AdBanner';
 import { CornerWidget } from './CornerWidget';
+import { settle } from './settle';
 
 const teams: BannerAdvertisement = {
   title: 'Corvane for teams',
   body: 'Help every colleague from one place.',
   linkUrl: 'https://teams.example.com/offer',
 };
-
-/** Lets every answer the banner waits for arrive. */
-const settle = () =>
-  act(async () => {
-    await new Promise((resolve) => setTimeout(resolve, 0));
-  });
 
 const banner = () => screen.queryByRole('complementary', { name: 'Advertisement' });
 

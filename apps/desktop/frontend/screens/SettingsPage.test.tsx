@@ -1,8 +1,9 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, render, screen } from '@testing-library/react';
+import { cleanup, render, screen } from '@testing-library/react';
 import { apiClient } from '../services/application';
 import type { User } from '../services/records';
 import { SettingsPage } from './SettingsPage';
+import { settle } from './settle';
 
 const account: User = {
   id: 'u1',
@@ -26,7 +27,7 @@ describe('SettingsPage', () => {
   ])('shows %s', async (_case, user, cards, guestLines) => {
     vi.spyOn(apiClient, 'get').mockResolvedValue(user);
     render(<SettingsPage user={user} />);
-    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    await settle();
 
     expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Settings');
     expect(screen.queryAllByRole('heading', { level: 2 }).map((card) => card.textContent)).toEqual(

@@ -1,8 +1,9 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { apiClient } from '../../services/application';
 import type { TokenPair, User } from '../../services/records';
 import { PasswordCard } from './PasswordCard';
+import { settle } from '../settle';
 
 const user: User = {
   id: 'u1',
@@ -14,10 +15,6 @@ const user: User = {
 
 const pair: TokenPair = { accessToken: 'access', refreshToken: 'refresh' };
 const signIn = 'login asha@example.test new secret 123';
-
-async function settle() {
-  await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
-}
 
 describe('PasswordCard', () => {
   afterEach(() => {

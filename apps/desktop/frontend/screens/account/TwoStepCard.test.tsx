@@ -1,8 +1,9 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { apiClient } from '../../services/application';
 import type { MfaSetup, User } from '../../services/records';
 import { TwoStepCard } from './TwoStepCard';
+import { settle } from '../settle';
 
 const user = (mfaEnabled: boolean): User => ({
   id: 'u1',
@@ -16,11 +17,6 @@ const setup: MfaSetup = {
   secret: 'JBSWY3DPEHPK3PXP',
   otpauthUri: 'otpauth://totp/Corvane:asha@example.test?secret=JBSWY3DPEHPK3PXP',
 };
-
-/** Lets every answer already given arrive, and what it sets off. */
-async function settle() {
-  await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
-}
 
 async function draw(...readings: User[]) {
   const get = vi.spyOn(apiClient, 'get');

@@ -4,6 +4,7 @@ import { ApiError } from '../../services/apiClient';
 import { apiClient, appStore } from '../../services/application';
 import type { Contact } from '../../services/records';
 import { AddressBookPage } from './AddressBookPage';
+import { settle } from '../settle';
 
 const desk: Contact = { id: 'c1', name: 'Reception desk', devicePublicId: '123456789' };
 const lab: Contact = { id: 'c2', name: 'Lab workstation', devicePublicId: '987654321' };
@@ -14,12 +15,6 @@ function serve(...books: Contact[][]) {
   for (const book of books) get.mockResolvedValueOnce(book);
   return get;
 }
-
-/** Lets every answer the page waits for arrive. */
-const settle = () =>
-  act(async () => {
-    await new Promise((resolve) => setTimeout(resolve, 0));
-  });
 
 async function drawPage(go = vi.fn()) {
   render(<AddressBookPage go={go} />);

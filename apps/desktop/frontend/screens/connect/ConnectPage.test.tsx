@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../../services/apiClient';
 import { apiClient, appStore } from '../../services/application';
@@ -6,6 +6,7 @@ import type { Device } from '../../services/records';
 import { FakeHub } from '../../session/fakePeerLink';
 import type { ViewerClose } from '../../session/viewerScreen';
 import { ConnectPage } from './ConnectPage';
+import { settle } from '../settle';
 
 // The viewer screen stands in as a button per way it closes in these tests.
 vi.mock('../viewer/RemoteViewer', () => {
@@ -51,8 +52,6 @@ afterEach(() => {
   vi.restoreAllMocks();
   appStore.update({ pending: null, viewing: false, guest: false, loginOpen: false });
 });
-
-const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
 
 async function connectTo(typed: string) {
   render(<ConnectPage hub={new FakeHub()} device={device} />);

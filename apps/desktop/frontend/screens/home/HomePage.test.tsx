@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../../services/apiClient';
 import { apiClient, appStore } from '../../services/application';
@@ -12,6 +12,7 @@ import type {
 } from '../../services/records';
 import { localDateTime } from '../blocks/tableRules';
 import { HomePage } from './HomePage';
+import { settle } from '../settle';
 
 // Whether the page runs in the desktop shell is read once as the interface loads; here a test
 // chooses it.
@@ -102,9 +103,6 @@ function serve(answers: Answers) {
 }
 
 const go = vi.fn();
-
-/** Lets the answers given so far, and what they set off, arrive. */
-const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
 
 /** Draws Home for `user` over `answers` and lets every load settle. */
 async function drawHome(user: User = account, answers: Answers = fullAnswers, online = true) {

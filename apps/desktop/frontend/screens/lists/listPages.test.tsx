@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import type { ReactElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { apiClient } from '../../services/application';
@@ -7,6 +7,7 @@ import { localDateTime } from '../blocks/tableRules';
 import { DevicesPage } from './DevicesPage';
 import { NotificationsPage } from './NotificationsPage';
 import { RecentSessionsPage } from './RecentSessionsPage';
+import { settle } from '../settle';
 
 const laptop: Device = {
   id: 'd1',
@@ -23,12 +24,6 @@ const onePage = <T,>(items: T[]): PageRecord<T> => ({
   totalCount: items.length,
   pageSize: 20,
 });
-
-/** Lets every answer the page waits for arrive. */
-const settle = () =>
-  act(async () => {
-    await new Promise((resolve) => setTimeout(resolve, 0));
-  });
 
 async function draw(page: ReactElement) {
   render(page);
