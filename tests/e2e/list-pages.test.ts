@@ -57,12 +57,11 @@ describe("the account's lists, and the guest's banner, against the local service
     const { service, browser } = world();
     const reception = await person(browser, service.url, 'reception', errors);
     const receptionId = await shownId(reception);
-    for (const name of ['Lab workstation', 'Library kiosk']) {
-      const other = await otherComputer(
-        service.url,
-        `${(name.split(' ')[0] ?? '').toLowerCase()}@example.com`,
-        name,
-      );
+    for (const [name, owner] of [
+      ['Lab workstation', 'lab@example.com'],
+      ['Library kiosk', 'library@example.com'],
+    ] as const) {
+      const other = await otherComputer(service.url, owner, name);
       await contacts.add(adaApi, { name, devicePublicId: other.device.publicId });
     }
 
