@@ -3,14 +3,24 @@ import type { Device } from '../../services/records';
 import { devices } from '../../services/resources';
 import { askConfirmation } from '../blocks/askConfirmation';
 import { ResourceListPage } from '../blocks/ResourceListPage';
+import type { ActionRunner } from '../blocks/useActionRunner';
 
-type DeviceRow = Device & Record<string, unknown>;
+/** Removes the device `id` through `run` once the user has confirmed it. */
+async function removeOnceConfirmed(id: string, run: ActionRunner['run']): Promise<void> {
+  const confirmed = await askConfirmation({
+    title: 'Remove this device?',
+    message: 'Its running sessions end immediately.',
+    confirmLabel: 'Remove',
+    danger: true,
+  });
+  if (confirmed) await run(() => devices.remove(apiClient, id));
+}
 
 /** The computers registered to the account; every one but this computer can be removed. */
 export function DevicesPage({ device }: { readonly device: Device }) {
   return (
     <div className="page">
-      <ResourceListPage<DeviceRow>
+      <ResourceListPage<Device & Record<string, unknown>>
         title="My devices"
         path="/devices"
         columns={['name', 'publicId', 'platform', 'lastSeenAtUtc']}
@@ -19,17 +29,7 @@ export function DevicesPage({ device }: { readonly device: Device }) {
             <button
               type="button"
               className="button button--text button--danger"
-              onClick={() => {
-                void (async () => {
-                  const confirmed = await askConfirmation({
-                    title: 'Remove this device?',
-                    message: 'Its running sessions end immediately.',
-                    confirmLabel: 'Remove',
-                    danger: true,
-                  });
-                  if (confirmed) await run(() => devices.remove(apiClient, row.id));
-                })();
-              }}
+              onClick={() => void removeOnceConfirmed(row.id, run)}
             >
               Remove
             </button>
