@@ -156,6 +156,30 @@ describe('AddressBookPage', () => {
       expect(screen.getByLabelText<HTMLInputElement>('Corvane ID').value).toBe('');
     });
 
+    it('sends one save however often "Save" is pressed while it runs', async () => {
+      serve([], [desk]);
+      let answer: () => void = () => undefined;
+      const post = vi.spyOn(apiClient, 'post').mockReturnValue(
+        new Promise((resolve) => {
+          answer = () => {
+            resolve(undefined);
+          };
+        }),
+      );
+      await drawPage();
+      await click('Add device');
+      type('Device name', 'Reception desk');
+      type('Corvane ID', '123456789');
+
+      await click('Save', addDialog());
+      await click('Save', addDialog());
+      expect(post).toHaveBeenCalledTimes(1);
+      answer();
+      await settle();
+
+      expect(screen.queryByRole('dialog')).toBeNull();
+    });
+
     it('keeps what was typed when cancelled and opened again, and a refusal in the dialog', async () => {
       serve([]);
       vi.spyOn(apiClient, 'post').mockRejectedValue(
