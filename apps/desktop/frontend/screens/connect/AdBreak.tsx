@@ -43,8 +43,8 @@ export function AdBreak({ advertisement, complete, onDone, onCancel }: AdBreakPr
 
   const { title, body, imageUrl } = advertisement;
   return (
-    <section className="gate-card" aria-label="Advertisement">
-      <h2 className="gate-card__heading">Advertisement</h2>
+    <section className="section-card gate-card" aria-label="Advertisement">
+      <h2 className="small-heading">Advertisement</h2>
       <MessageLine error={error} />
       <h3 className="ad-break__title">{title}</h3>
       <p className="ad-break__body">{body}</p>

@@ -32,8 +32,8 @@ export function WaitCountdown({ seconds, guest, onDone, onCancel, onSignIn }: Wa
   const counter = Math.max(0, left);
 
   return (
-    <section className="gate-card" aria-label="Free access waiting period">
-      <h2 className="gate-card__heading">Free access waiting period</h2>
+    <section className="section-card gate-card" aria-label="Free access waiting period">
+      <h2 className="small-heading">Free access waiting period</h2>
       <div className="wait-ring" role="timer" aria-label={`${String(counter)} seconds left`}>
         <svg viewBox="0 0 100 100" aria-hidden="true">
           <circle className="wait-ring__track" cx="50" cy="50" r={radius} strokeWidth="8" />
