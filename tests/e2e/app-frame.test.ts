@@ -5,7 +5,7 @@ import { createApiClient } from '../../apps/desktop/frontend/services/apiClient'
 import type { TokenPair } from '../../apps/desktop/frontend/services/records';
 import { contacts, sessions } from '../../apps/desktop/frontend/services/resources';
 import { guestStorageKey } from '../../apps/desktop/frontend/services/tokenStore';
-import { mailsTo, verifiedAccount, type Mail } from './fixtures/accounts';
+import { mailsTo, verifiedAccount } from './fixtures/accounts';
 import { narrowWindow, saveScreenshot, saveWideAndNarrow, windowSize } from './fixtures/artefacts';
 import { authenticatorCode, currentStep } from './fixtures/authenticator';
 import {
@@ -15,7 +15,7 @@ import {
   otherComputer,
   viewOnly,
 } from './fixtures/sessionHistory';
-import { signInThroughOverlay } from './fixtures/people';
+import { goTo, signInThroughOverlay } from './fixtures/people';
 import { startServiceAndBrowser } from './fixtures/suite';
 
 const password = 'correct horse battery';
@@ -46,29 +46,8 @@ async function declineOnPage(page: Page): Promise<void> {
 
 /** Builds Home afresh, as going back to it does, so that it reads the lists again. */
 async function comeBackHome(page: Page): Promise<void> {
-  const navigation = page.getByRole('navigation', { name: 'Main' });
-  await navigation.getByRole('button', { name: 'Devices' }).click();
-  await navigation.getByRole('button', { name: 'Home' }).click();
-}
-
-/**
- * Keeps Home as `name` in the application's window and as `name-narrow` in a narrow one; each
- * also at its whole length, as `-whole`, since the page area scrolls within the window.
- */
-async function saveHome(page: Page, name: string): Promise<void> {
-  for (const [suffix, size] of [
-    ['', windowSize],
-    ['-narrow', narrowWindow],
-  ] as const) {
-    await page.setViewportSize(size);
-    await saveScreenshot(page, `${name}${suffix}`);
-    const whole = await page
-      .getByRole('main')
-      .evaluate((main) => main.getBoundingClientRect().top + main.scrollHeight);
-    await page.setViewportSize({ width: size.width, height: Math.ceil(whole) });
-    await saveScreenshot(page, `${name}${suffix}-whole`);
-  }
-  await page.setViewportSize(windowSize);
+  await goTo(page, 'Devices');
+  await goTo(page, 'Home');
 }
 
 /** A session that ran for the few seconds a test lets it, as its duration reads. */
@@ -143,8 +122,7 @@ describe('the application frame against the local service', () => {
     expect(sent('POST', '/api/v1/auth/register')).toHaveLength(0);
     await saveScreenshot(page, 'sign-in-overlay');
 
-    const outbox = (await (await fetch(`${service.url}/api/v1/dev/outbox`)).json()) as Mail[];
-    const mail = outbox.find(({ to }) => to === 'grace@example.com');
+    const [mail] = await mailsTo(service.url, 'grace@example.com');
     expect(mail).toBeDefined();
     expect((await fetch(mail?.link ?? '')).ok).toBe(true);
 
@@ -176,10 +154,7 @@ describe('the application frame against the local service', () => {
     const { page, errors } = await open();
     await signInThroughOverlay(page, email, password);
 
-    await page
-      .getByRole('navigation', { name: 'Main' })
-      .getByRole('button', { name: 'Settings' })
-      .click();
+    await goTo(page, 'Settings');
     const card = page.getByRole('region', { name: 'Two-step verification' });
     await card.getByRole('button', { name: 'Set up authenticator' }).click();
     const secret = (await card.locator('.machine-text').first().textContent()) ?? '';
@@ -249,7 +224,7 @@ describe('the application frame against the local service', () => {
       ['Incoming', '—', 'Full control', 'Connection rejected'],
       ['Outgoing', fewSeconds, 'View only', 'Disconnected'],
     ]);
-    await saveHome(page, 'home-guest');
+    await saveWideAndNarrow(page, 'home-guest', { whole: true });
 
     await page.getByRole('button', { name: 'Create free account' }).click();
     await page.getByRole('dialog').getByRole('heading', { name: 'Login' }).waitFor();
@@ -312,7 +287,7 @@ describe('the application frame against the local service', () => {
       ['Outgoing', '—', 'View only', 'Connection rejected'],
       ['Outgoing', fewSeconds, 'Full control', 'Disconnected'],
     ]);
-    await saveHome(page, 'home-account');
+    await saveWideAndNarrow(page, 'home-account', { whole: true });
 
     // The ID goes to the clipboard as its digits alone.
     const thisDevice = page.getByRole('region', { name: 'This device' });

@@ -3,11 +3,14 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AdvertisementBreak } from '../../services/records';
 import { AdBreak } from './AdBreak';
 
-const advertisement: AdvertisementBreak = {
+const imageless: AdvertisementBreak = {
   impressionId: 'imp-1',
   seconds: 5,
   title: 'Corvane for teams',
   body: 'Help every colleague from one place.',
+};
+const advertisement: AdvertisementBreak = {
+  ...imageless,
   imageUrl: 'https://images.example/teams.png',
 };
 
@@ -20,9 +23,9 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-function draw(complete: () => Promise<unknown>) {
+function draw(complete: () => Promise<unknown>, shown: AdvertisementBreak = advertisement) {
   const onDone = vi.fn();
-  const props = { advertisement, complete: vi.fn(complete), onDone, onCancel: vi.fn() };
+  const props = { advertisement: shown, complete: vi.fn(complete), onDone, onCancel: vi.fn() };
   render(<AdBreak {...props} />);
   return props;
 }
@@ -45,6 +48,16 @@ describe('AdBreak', () => {
     expect(screen.getByText(note(0))).toBeDefined();
     expect(complete).toHaveBeenCalledTimes(1);
     expect(onDone).toHaveBeenCalledTimes(1);
+  });
+
+  it.each<[string, AdvertisementBreak]>([
+    ['no', imageless],
+    ['a null', { ...imageless, imageUrl: null }],
+    ['an empty', { ...imageless, imageUrl: '' }],
+  ])('draws no image for a break with %s image address', (_case, shown) => {
+    draw(() => Promise.resolve(), shown);
+    expect(screen.getByRole('heading', { name: 'Corvane for teams' })).toBeDefined();
+    expect(screen.queryByRole('presentation', { hidden: true })).toBeNull();
   });
 
   it('stays with the error of a report that failed, and does not report again', async () => {

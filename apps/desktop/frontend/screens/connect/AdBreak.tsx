@@ -23,7 +23,7 @@ export function AdBreak({ advertisement, complete, onDone, onCancel }: AdBreakPr
   const [error, setError] = useState('');
   const report = useEffectEvent(complete);
   const finish = useEffectEvent(onDone);
-  const over = left <= 0;
+  const over = left === 0;
   useEffect(() => {
     if (!over) return undefined;
     // Reported once, when the counter reaches 0: it moves no further.
@@ -43,8 +43,8 @@ export function AdBreak({ advertisement, complete, onDone, onCancel }: AdBreakPr
 
   const { title, body, imageUrl } = advertisement;
   return (
-    <section className="gate-card" aria-label="Advertisement">
-      <h2 className="gate-card__heading">Advertisement</h2>
+    <section className="section-card gate-card" aria-label="Advertisement">
+      <h2 className="small-heading">Advertisement</h2>
       <MessageLine error={error} />
       <h3 className="ad-break__title">{title}</h3>
       <p className="ad-break__body">{body}</p>
@@ -52,7 +52,7 @@ export function AdBreak({ advertisement, complete, onDone, onCancel }: AdBreakPr
         <img className="ad-break__image" src={imageUrl} alt="" referrerPolicy="no-referrer" />
       )}
       <p className="muted gate-card__note">
-        {`Continuing in ${String(Math.max(0, left))} s. A free account removes advertisement breaks.`}
+        {`Continuing in ${String(left)} s. A free account removes advertisement breaks.`}
       </p>
       <div className="gate-card__actions">
         <button type="button" className="button" onClick={onCancel}>

@@ -91,7 +91,7 @@ export function ConnectPage({ hub, device }: ConnectPageProps) {
         subtitle="Enter the ID the other person reads out to you. They must accept before you see anything."
       />
       <MessageLine error={error} ok={ok} />
-      <div className="connect-page__card">
+      <div className="section-card connect-page__card">
         <ConnectForm
           // Drawn afresh whenever the request on show changes, so it shows it as it was tried.
           key={`${request.target} ${String(request.control)}`}

@@ -34,10 +34,11 @@ describe('WaitCountdown', () => {
     expect(onDone).toHaveBeenCalledTimes(1);
   });
 
-  it('is done at once for a wait of none', async () => {
-    const { onDone } = draw(0);
+  it.each([0, -3])('is done at once for a wait of %i s, and reads 0', async (seconds) => {
+    const { onDone } = draw(seconds);
     await tick(0);
     expect(onDone).toHaveBeenCalledTimes(1);
+    expect(timer().getAttribute('aria-label')).toBe('0 seconds left');
   });
 
   it('fills its ring with the share of the wait that has passed', async () => {

@@ -23,18 +23,17 @@ export interface WaitCountdownProps {
 export function WaitCountdown({ seconds, guest, onDone, onCancel, onSignIn }: WaitCountdownProps) {
   const left = useCountdown(seconds);
   const finish = useEffectEvent(onDone);
-  const done = left <= 0;
+  const done = left === 0;
   useEffect(() => {
     if (done) finish();
   }, [done]);
 
-  const elapsed = seconds > 0 ? Math.min(1, (seconds - Math.max(0, left)) / seconds) : 1;
-  const counter = Math.max(0, left);
+  const elapsed = seconds > 0 ? (seconds - left) / seconds : 1;
 
   return (
-    <section className="gate-card" aria-label="Free access waiting period">
-      <h2 className="gate-card__heading">Free access waiting period</h2>
-      <div className="wait-ring" role="timer" aria-label={`${String(counter)} seconds left`}>
+    <section className="section-card gate-card" aria-label="Free access waiting period">
+      <h2 className="small-heading">Free access waiting period</h2>
+      <div className="wait-ring" role="timer" aria-label={`${String(left)} seconds left`}>
         <svg viewBox="0 0 100 100" aria-hidden="true">
           <circle className="wait-ring__track" cx="50" cy="50" r={radius} strokeWidth="8" />
           <circle
@@ -49,10 +48,10 @@ export function WaitCountdown({ seconds, guest, onDone, onCancel, onSignIn }: Wa
           />
         </svg>
         <span className="wait-ring__counter" aria-hidden="true">
-          {counter}
+          {left}
         </span>
       </div>
-      <p className="gate-card__line">{`Your connection starts in ${String(counter)} seconds`}</p>
+      <p className="gate-card__line">{`Your connection starts in ${String(left)} seconds`}</p>
       <p className="muted gate-card__note">
         {guest
           ? "You have used today's free guest minutes. Log in or create a free account and you will not have to wait."

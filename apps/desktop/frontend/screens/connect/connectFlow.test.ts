@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError, type ApiClient } from '../../services/apiClient';
 import { AppStore, type PendingConnection } from '../../services/appStore';
 import type { AdvertisementBreak, ProblemRecord } from '../../services/records';
+import { flush } from '../../session/fakePeerLink';
 import { ownerAnswerMs } from '../../session/viewerSession';
 import {
   ConnectFlow,
@@ -48,8 +49,6 @@ function fakeApi(
   return { api: { post, get } as unknown as ApiClient, post, get, requests };
 }
 
-const settle = () => vi.advanceTimersByTimeAsync(0);
-
 /** A started flow over a fresh store, the service answering `answers`. */
 function started(answers: unknown[] = [], nextAdvertisement?: AdvertisementBreak | Error) {
   const service = fakeApi(answers, nextAdvertisement);
@@ -95,7 +94,7 @@ describe('asking for a connection', () => {
   it('sends the ID without white space and the mode, and holds the session for the viewer', async () => {
     const world = started([{ id: 's-9', status: 'Pending' }]);
     world.flow.connect({ target: ' 123 456\t789 ', control: true });
-    await settle();
+    await flush();
     expect(world.requests()).toEqual([
       {
         devicePublicId: remote,
@@ -114,7 +113,7 @@ describe('asking for a connection', () => {
   it('asks view only for a list entry, and waits for an owner who has not answered yet', async () => {
     const world = started([{ id: 's-9', status: 'Active' }]);
     world.flow.connect({ target: remote, control: false, name: 'Front desk' });
-    await settle();
+    await flush();
     expect(world.requests()).toMatchObject([{ permissions: viewOnlyPermissions }]);
     expect(world.state().viewing).toMatchObject({ name: 'Front desk', ownerAnswerMs });
   });
@@ -122,7 +121,7 @@ describe('asking for a connection', () => {
   it('refuses this computer itself without asking the service', async () => {
     const world = started();
     world.flow.connect({ target: '111 222 333', control: false });
-    await settle();
+    await flush();
     expect(world.requests()).toEqual([]);
     expect(world.state()).toMatchObject({ error: 'That is this computer.', viewing: null });
   });
@@ -130,7 +129,7 @@ describe('asking for a connection', () => {
   it('takes up a connection another page left pending, at once', async () => {
     const world = started([refusal(undefined)]);
     world.reopenWith({ target: remote, control: false, name: 'Front desk' });
-    await settle();
+    await flush();
     expect(world.store.snapshot().pending).toBeNull();
     expect(world.requests()).toHaveLength(1);
     expect(world.state()).toMatchObject({
@@ -144,7 +143,7 @@ describe('asking for a connection', () => {
     const world = started([{ id: 's-9', status: 'Pending' }]);
     world.reopenWith({ target: remote, control: false });
     world.restart();
-    await settle();
+    await flush();
     expect(world.requests()).toHaveLength(1);
     expect(world.state().viewing).toMatchObject({ sessionId: 's-9' });
     expect(world.store.snapshot().viewing).toBe(true);
@@ -154,7 +153,7 @@ describe('asking for a connection', () => {
     const world = started([{ id: 's-9', status: 'Pending' }]);
     world.flow.connect({ target: remote, control: false });
     world.leave();
-    await settle();
+    await flush();
     expect(world.post).toHaveBeenCalledWith('/sessions/s-9/end');
     expect(world.state().viewing).toBeNull();
     expect(world.store.snapshot().viewing).toBe(false);
@@ -206,7 +205,7 @@ describe('the service refusing', () => {
   it.each(cases)('for $name', async ({ failure, next, expected, login = false }) => {
     const world = started([failure], next);
     world.flow.connect({ target: remote, control: false });
-    await settle();
+    await flush();
     expect(world.state()).toMatchObject({ viewing: null, ...expected });
     expect(world.store.snapshot().loginOpen).toBe(login);
   });
@@ -216,29 +215,29 @@ describe('the gates', () => {
   it('asks again with the impression once the break is over, and with the ticket after the wait', async () => {
     const world = started([refusal('ad_required')]);
     world.flow.connect({ target: remote, control: false });
-    await settle();
+    await flush();
     world.flow.advertisementDone();
-    await settle();
+    await flush();
     expect(world.requests()[1]).toMatchObject({ adImpressionId: 'imp-1', waitTicketId: null });
     expect(world.state().viewing).not.toBeNull();
 
     const waited = started([wait]);
     waited.flow.connect({ target: remote, control: false });
-    await settle();
+    await flush();
     waited.flow.waitDone();
-    await settle();
+    await flush();
     expect(waited.requests()[1]).toMatchObject({ adImpressionId: null, waitTicketId: 'ticket-1' });
   });
 
   it('carries both passes when a guest must wait and then watch a break', async () => {
     const world = started([wait, refusal('ad_required')]);
     world.flow.connect({ target: remote, control: false });
-    await settle();
+    await flush();
     world.flow.waitDone();
-    await settle();
+    await flush();
     expect(world.state().advertisement).toEqual(advertisement);
     world.flow.advertisementDone();
-    await settle();
+    await flush();
     expect(world.requests()[2]).toMatchObject({
       adImpressionId: 'imp-1',
       waitTicketId: 'ticket-1',
@@ -249,14 +248,14 @@ describe('the gates', () => {
   it('asks nothing when a gate is called off, and starts afresh after', async () => {
     const world = started([wait]);
     world.flow.connect({ target: remote, control: false });
-    await settle();
+    await flush();
     world.flow.cancelGate();
     world.flow.waitDone();
-    await settle();
+    await flush();
     expect(world.requests()).toHaveLength(1);
     expect(world.state().wait).toBeNull();
     world.flow.tryAgain();
-    await settle();
+    await flush();
     expect(world.requests()[1]).toMatchObject({ adImpressionId: null, waitTicketId: null });
   });
 });
@@ -292,7 +291,7 @@ describe('the viewer closing', () => {
       const world = started();
       world.store.update({ guest });
       world.flow.connect({ target: remote, control: false });
-      await settle();
+      await flush();
       world.flow.viewerClosed({ connected, reason });
       expect(world.state()).toMatchObject({
         viewing: null,

@@ -1,6 +1,9 @@
 import { useEffect, useState } from 'react';
 
-/** A counter from `start`, one lower every 1000 ms until it reaches 0 or starts at or below it. */
+/**
+ * A counter from `start`, one lower every 1000 ms until it reaches 0; it never reads below 0, even
+ * for a `start` below it.
+ */
 export function useCountdown(start: number): number {
   const [left, setLeft] = useState(start);
   const running = left > 0;
@@ -13,5 +16,5 @@ export function useCountdown(start: number): number {
       clearInterval(timer);
     };
   }, [running]);
-  return left;
+  return Math.max(0, left);
 }

@@ -13,7 +13,7 @@ interface DeviceCardProps {
 export function DeviceCard({ device, online }: DeviceCardProps) {
   const headingId = useId();
   return (
-    <section className="section-card home-card" aria-labelledby={headingId}>
+    <section className="section-card" aria-labelledby={headingId}>
       <div className="home-card__head">
         <h2 id={headingId} className="small-heading">
           This device

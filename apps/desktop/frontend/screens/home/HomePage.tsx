@@ -40,7 +40,7 @@ export function HomePage({ user, device, online, go }: HomePageProps) {
       {user.isGuest && <GuestBanner />}
       <div className="home-page__cards">
         <DeviceCard device={device} online={online} />
-        <div className="section-card home-card">
+        <div className="section-card">
           <ConnectForm
             onConnect={(target, control) => {
               connect({ target, control });
