@@ -1,7 +1,7 @@
 import { useEffect, useId, useRef } from 'react';
 import { DialogFrame } from '../blocks/DialogFrame';
 import { MessageLine } from '../blocks/MessageLine';
-import { isDeviceIdText } from './contactRules';
+import { isDeviceIdText } from '../../services/deviceIds';
 
 /** What the add dialog's two fields hold; the page keeps it while the dialog is closed. */
 export interface ContactFields {

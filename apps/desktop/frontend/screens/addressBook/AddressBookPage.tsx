@@ -1,5 +1,6 @@
 import { useState } from 'react';
 import { apiClient } from '../../services/application';
+import { normalizeDeviceId } from '../../services/deviceIds';
 import type { Contact } from '../../services/records';
 import { contacts } from '../../services/resources';
 import { formatDeviceId } from '../blocks/formatDeviceId';
@@ -11,7 +12,7 @@ import { useDataLoader } from '../blocks/useDataLoader';
 import { useAskToConnect } from '../connect/askToConnect';
 import type { Go } from '../navigation';
 import { AddContactDialog, type ContactFields } from './AddContactDialog';
-import { contactMatches, deviceIdOf } from './contactRules';
+import { contactMatches } from './contactRules';
 import { RemoveContactDialog } from './RemoveContactDialog';
 import './addressBook.css';
 
@@ -142,7 +143,7 @@ export function AddressBookPage({ go }: { readonly go: Go }) {
             void change.run(async () => {
               await contacts.add(apiClient, {
                 name: fields.name,
-                devicePublicId: deviceIdOf(fields.id),
+                devicePublicId: normalizeDeviceId(fields.id),
               });
               setAdding(false);
               setFields(noFields);

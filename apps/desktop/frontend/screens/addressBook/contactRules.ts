@@ -1,14 +1,5 @@
+import { normalizeDeviceId } from '../../services/deviceIds';
 import type { Contact } from '../../services/records';
-
-/** A device ID as it may be typed: nine digits, with white space anywhere around and among them. */
-export function isDeviceIdText(text: string): boolean {
-  return /^\s*(?:\d\s*){9}$/.test(text);
-}
-
-/** A typed device ID as the service takes it: without its white space. */
-export function deviceIdOf(text: string): string {
-  return text.replace(/\s/g, '');
-}
 
 /**
  * Whether `contact` is found by the search text: by a part of its name in any case, or by a part
@@ -19,6 +10,6 @@ export function contactMatches(contact: Contact, search: string): boolean {
   return (
     wanted === '' ||
     contact.name.toLowerCase().includes(wanted) ||
-    contact.devicePublicId.includes(deviceIdOf(wanted))
+    contact.devicePublicId.includes(normalizeDeviceId(wanted))
   );
 }
