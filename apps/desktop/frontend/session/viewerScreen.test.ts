@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { allowsControl } from '../services/permissions';
 import { FakeHub, fakeService, flush, sessionId, type SessionAnswer } from './fakePeerLink';
 import { fakeStats, fakeStream, fakeViewerSession } from './fakeViewerSession';
 import { connectFailedText, type PeerLinkContext } from './peerLink';
@@ -129,7 +130,8 @@ describe('following the session', () => {
     expect(world.state().phase).toBe('connecting');
     expect(world.link()).toMatchObject({ sessionId, api: world.api, hub: world.hub });
     expect(world.session.setGranted).toHaveBeenLastCalledWith('ScreenView, Mouse');
-    expect(world.state()).toMatchObject({ fullControl: true, session: world.session });
+    expect(world.state().session).toBe(world.session);
+    expect(allowsControl(world.state().granted)).toBe(true);
 
     // A second approval and later reads that find it active start nothing more.
     world.hub.emit('sessionApproved', { id: sessionId });
@@ -149,12 +151,11 @@ describe('following the session', () => {
       otherwise: { status: 'Active', granted: 'ScreenView, Keyboard', mustEndAtUtc: null },
     });
     await flush();
-    expect(world.state()).toMatchObject({
-      fullControl: false,
-      deadline: Date.parse('2027-01-03T12:00:00Z'),
-    });
+    expect(world.state().deadline).toBe(Date.parse('2027-01-03T12:00:00Z'));
+    expect(allowsControl(world.state().granted)).toBe(false);
     await vi.advanceTimersByTimeAsync(viewerPollMs);
-    expect(world.state()).toMatchObject({ fullControl: true, deadline: null });
+    expect(world.state().deadline).toBeNull();
+    expect(allowsControl(world.state().granted)).toBe(true);
     expect(world.session.setGranted).toHaveBeenLastCalledWith('ScreenView, Keyboard');
   });
 
@@ -361,7 +362,7 @@ describe('input', () => {
 
   it('sends what the person does also when the host allows only viewing', async () => {
     const world = await connected('ScreenView, FileTransfer, Audio, Recording');
-    expect(world.state().fullControl).toBe(false);
+    expect(allowsControl(world.state().granted)).toBe(false);
     world.screen.pointerMove({ x: 0.5, y: 0.5 });
     world.screen.keyDown('a');
     expect(world.sent()).toHaveLength(2);
