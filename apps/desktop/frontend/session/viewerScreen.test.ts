@@ -1,6 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { allowsControl } from '../services/permissions';
-import { FakeHub, fakeService, flush, sessionId, type SessionAnswer } from './fakePeerLink';
+import {
+  deferred,
+  FakeHub,
+  fakeService,
+  flush,
+  sessionId,
+  type SessionAnswer,
+} from './fakePeerLink';
 import { fakeStats, fakeStream, fakeViewerSession } from './fakeViewerSession';
 import { connectFailedText, type PeerLinkContext } from './peerLink';
 import {
@@ -160,22 +167,17 @@ describe('following the session', () => {
   });
 
   it('passes over a failed read, and a read that answers after a later one', async () => {
-    let answerFirst: (record: unknown) => void = () => undefined;
+    const first = deferred<unknown>();
     const world = opened({ answers: [new Error('offline')], otherwise: active('ScreenView') });
     await flush();
     expect(world.state().phase).toBe('waiting');
 
-    world.get.mockImplementationOnce(
-      () =>
-        new Promise((resolve) => {
-          answerFirst = resolve;
-        }),
-    );
+    world.get.mockReturnValueOnce(first.promise);
     world.hub.emit('permissionsChanged', { id: sessionId });
     world.hub.emit('permissionsChanged', { id: sessionId });
     await flush();
     expect(world.state().granted).toBe('ScreenView');
-    answerFirst({ status: 'Active', granted: 'ScreenView, Mouse' });
+    first.resolve({ status: 'Active', granted: 'ScreenView, Mouse' });
     await flush();
     expect(world.state().granted).toBe('ScreenView');
   });
@@ -477,37 +479,26 @@ describe('going away', () => {
   });
 
   it('stops a viewer session whose start ends after the screen went away', async () => {
-    let started: () => void = () => undefined;
-    const world = opened({
-      otherwise: active(),
-      start: () =>
-        new Promise((resolve) => {
-          started = resolve;
-        }),
-    });
+    const started = deferred();
+    const world = opened({ otherwise: active(), start: () => started.promise });
     await flush();
     world.dispose();
-    started();
+    started.resolve();
     await flush();
     expect(world.session.stop).toHaveBeenCalledTimes(1);
     expect(world.closes).toEqual([]);
   });
 
   it('starts afresh after a tear-down, passing over what the first start still reads', async () => {
-    let answerFirst: (record: unknown) => void = () => undefined;
+    const first = deferred<unknown>();
     const world = opened({
       prepare: ({ get }) => {
-        get.mockImplementationOnce(
-          () =>
-            new Promise((resolve) => {
-              answerFirst = resolve;
-            }),
-        );
+        get.mockReturnValueOnce(first.promise);
       },
     });
     world.dispose();
     const again = world.screen.start(world.target, (close) => world.closes.push(close));
-    answerFirst({ status: 'Ended', endReason: 'rejected_by_owner', granted: 'None' });
+    first.resolve({ status: 'Ended', endReason: 'rejected_by_owner', granted: 'None' });
     await flush();
     expect(world.closes).toEqual([]);
     expect(world.sessionReads()).toBe(2);
