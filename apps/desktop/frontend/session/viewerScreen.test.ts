@@ -489,6 +489,20 @@ describe('going away', () => {
     expect(world.closes).toEqual([]);
   });
 
+  it('starts nothing from a read that answers after the screen went away', async () => {
+    const read = deferred<unknown>();
+    const world = opened({
+      prepare: ({ get }) => {
+        get.mockReturnValueOnce(read.promise);
+      },
+    });
+    world.dispose();
+    read.resolve(active());
+    await flush();
+    expect(world.startViewer).not.toHaveBeenCalled();
+    expect(world.state().granted).toBe('');
+  });
+
   it('starts afresh after a tear-down, passing over what the first start still reads', async () => {
     const first = deferred<unknown>();
     const world = opened({
