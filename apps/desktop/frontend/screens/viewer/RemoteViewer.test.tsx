@@ -202,7 +202,7 @@ describe('the toolbar', () => {
   });
 
   it('shows the link figures 2000 ms after the panel opens', async () => {
-    await connected();
+    const world = await connected();
     const button = screen.getByRole('button', { name: 'Connection statistics' });
     fireEvent.click(button);
     expect(button.getAttribute('aria-pressed')).toBe('true');
@@ -214,6 +214,10 @@ describe('the toolbar', () => {
     expect(rows()).toEqual(['—', '—', '1600 × 900']);
     await act(() => vi.advanceTimersByTimeAsync(2_000));
     expect(rows()).toEqual(['800 Kbps', '3 ms', '1600 × 900']);
+    // A link whose candidate pair reports no round trip.
+    world.session.stats.mockResolvedValueOnce({ kbps: 640, rttMs: null });
+    await act(() => vi.advanceTimersByTimeAsync(2_000));
+    expect(rows()).toEqual(['640 Kbps', '—', '1600 × 900']);
   });
 
   it('shows why a recording cannot start, and stays ready to record', async () => {
