@@ -8,6 +8,7 @@ import { describe, it } from 'vitest';
 import { windowSize } from './fixtures/artefacts';
 import { percentile } from './fixtures/figures';
 import {
+  acceptOnHost,
   fakeCaptureSwitches,
   openLab,
   peerConnectionSwitches,
@@ -33,11 +34,7 @@ async function timeOneStart(host: Page, viewer: Page, hostDevice: string): Promi
   });
   const id = await requestOnScreen(viewer, hostDevice, permissions);
   await viewer.getByRole('dialog').waitFor();
-  await host.evaluate(([session, given]) => window.lab.approve(session, given), [
-    id,
-    permissions,
-  ] as const);
-  await host.evaluate((session) => window.lab.join(session, 'host'), id);
+  await acceptOnHost(host, id, permissions);
   await viewer.waitForFunction(() => window.labFigures.viewerStart().shownAt !== null, undefined, {
     timeout: 40_000,
   });

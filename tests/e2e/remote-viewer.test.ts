@@ -3,7 +3,9 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import type { InputEvent } from '../../apps/desktop/frontend/services/inputEvent';
 import { saveWideAndNarrow, windowSize } from './fixtures/artefacts';
 import {
+  acceptOnHost,
   fakeCaptureSwitches,
+  linkEnded,
   openLab,
   peerConnectionSwitches,
   requestOnScreen,
@@ -14,8 +16,6 @@ import { startServiceAndBrowser } from './fixtures/suite';
 const permissions = 'ScreenView, Mouse, Keyboard, FileTransfer, Clipboard, Recording';
 /** The fake capture's picture, as large as the host asks for. */
 const picture = { width: 3840, height: 2160 };
-// The links read the session every 5000 ms, so each end hears of the end within that.
-const endTimeout = { timeout: 15_000 };
 
 /**
  * Where the point (x, y) of the picture is in the window: the picture is scaled to the window's
@@ -79,11 +79,7 @@ describe('the remote viewer screen, watching a host page that shares a generated
   it('shows the host screen once the owner accepts, with the toolbar and full control', async () => {
     sessionId = await requestOnScreen(viewer, hostDevice, permissions, 'Front desk');
     await viewer.getByRole('dialog', { name: 'Connecting to Front desk' }).waitFor();
-    await host.evaluate(([session, given]) => window.lab.approve(session, given), [
-      sessionId,
-      permissions,
-    ] as const);
-    await host.evaluate((session) => window.lab.join(session, 'host'), sessionId);
+    await acceptOnHost(host, sessionId, permissions);
 
     await viewer.getByRole('dialog').waitFor({ state: 'detached', timeout: 30_000 });
     await toolbar().getByText('Full control').waitFor();
@@ -176,10 +172,7 @@ describe('the remote viewer screen, watching a host page that shares a generated
   it('ends the session for both sides with End', async () => {
     await toolbar().getByRole('button', { name: 'End', exact: true }).click();
     expect(await closed()).toEqual({ connected: true, reason: 'ended_by_viewer' });
-    await host
-      .getByRole('status', { name: 'Link' })
-      .getByText('ended: ended_by_viewer')
-      .waitFor(endTimeout);
+    await linkEnded(host, 'ended_by_viewer');
     expect(await viewer.getByLabel('Remote screen').count()).toBe(0);
     expect(errors).toEqual([]);
   });

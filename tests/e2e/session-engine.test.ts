@@ -6,6 +6,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { saveScreenshot } from './fixtures/artefacts';
 import {
+  endFromViewer,
   fakeCaptureSwitches,
   joinSession,
   openLab,
@@ -16,8 +17,6 @@ import { startServiceAndBrowser } from './fixtures/suite';
 const permissions = 'ScreenView, FileTransfer, Clipboard';
 // 30 MiB of random bytes take a few seconds over loopback; this bounds a transfer that stalls.
 const transferTimeout = { timeout: 90_000 };
-// The links read the session every 5000 ms, so each end hears of the end within that.
-const endTimeout = { timeout: 15_000 };
 
 const sha256 = (bytes: Buffer) => createHash('sha256').update(bytes).digest('hex');
 
@@ -104,9 +103,7 @@ describe('a session between two users of the local service', () => {
   });
 
   it('ends the link on both sides when the session is ended at the service', async () => {
-    await viewer.evaluate((id) => window.lab.end(id), sessionId);
-    await status(host).getByText('ended: ended_by_viewer').waitFor(endTimeout);
-    await status(viewer).getByText('ended: ended_by_viewer').waitFor(endTimeout);
+    await endFromViewer(host, viewer, sessionId);
     expect(errors).toEqual([]);
   });
 });

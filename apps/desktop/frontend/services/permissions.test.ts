@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { hasPermission, joinPermissions, type Permission } from './permissions';
+import { allowsControl, hasPermission, joinPermissions, type Permission } from './permissions';
 
 describe('hasPermission', () => {
   it.each<[string, Permission, boolean]>([
@@ -14,6 +14,18 @@ describe('hasPermission', () => {
     ['Mouse Keyboard', 'Keyboard', false],
   ])('%j names %s: %s', (list, name, expected) => {
     expect(hasPermission(list, name)).toBe(expected);
+  });
+});
+
+describe('allowsControl', () => {
+  it.each<[string, boolean]>([
+    ['ScreenView, Mouse, Keyboard', true],
+    ['ScreenView, Mouse', true],
+    ['ScreenView, Keyboard', true],
+    ['ScreenView, FileTransfer, Clipboard, Audio, Recording', false],
+    ['None', false],
+  ])('%j: %s', (list, expected) => {
+    expect(allowsControl(list)).toBe(expected);
   });
 });
 

@@ -7,6 +7,11 @@ export function hasPermission(list: string, name: Permission): boolean {
   return list.split(',').some((piece) => piece.trim() === name);
 }
 
+/** Whether a permission list lets the viewer act on the remote computer: mouse or keyboard. */
+export function allowsControl(list: string): boolean {
+  return hasPermission(list, 'Mouse') || hasPermission(list, 'Keyboard');
+}
+
 /** The permission list of `names`. */
 export function joinPermissions(names: readonly Permission[]): string {
   return names.join(', ');

@@ -32,11 +32,18 @@ export const configuration: RTCConfiguration = {
   iceServers: [{ urls: 'turn:127.0.0.1:3478', username: 'u', credential: 'c' }],
 };
 
-/** A hand-made promise that the test settles. */
-export function deferred() {
-  let resolve: () => void = () => undefined;
+/** A promise, and the two ways the test settles it. */
+export interface Deferred<T = void> {
+  readonly promise: Promise<T>;
+  readonly resolve: (value: T) => void;
+  readonly reject: (failure: unknown) => void;
+}
+
+/** A hand-made promise that the test settles, with a `T` when it has one. */
+export function deferred<T = void>(): Deferred<T> {
+  let resolve: (value: T) => void = () => undefined;
   let reject: (failure: unknown) => void = () => undefined;
-  const promise = new Promise<void>((settle, fail) => {
+  const promise = new Promise<T>((settle, fail) => {
     resolve = settle;
     reject = fail;
   });

@@ -4,6 +4,7 @@ import type { NativeBridge } from '../services/nativeBridge';
 import { defaultQuality, qualityPresets, type QualityPreset } from '../services/qualityPresets';
 import {
   deferred,
+  type Deferred,
   description,
   FakeHub,
   flush,
@@ -460,13 +461,13 @@ describe('the end', () => {
   it.each([
     [
       'succeeds',
-      (request: ReturnType<typeof deferred>) => {
+      (request: Deferred) => {
         request.resolve();
       },
     ],
     [
       'fails',
-      (request: ReturnType<typeof deferred>) => {
+      (request: Deferred) => {
         request.reject(new Error('offline'));
       },
     ],

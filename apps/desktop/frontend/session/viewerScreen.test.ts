@@ -1,5 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { FakeHub, fakeService, flush, sessionId, type SessionAnswer } from './fakePeerLink';
+import { allowsControl } from '../services/permissions';
+import {
+  deferred,
+  FakeHub,
+  fakeService,
+  flush,
+  sessionId,
+  type SessionAnswer,
+} from './fakePeerLink';
 import { fakeStats, fakeStream, fakeViewerSession } from './fakeViewerSession';
 import { connectFailedText, type PeerLinkContext } from './peerLink';
 import {
@@ -129,7 +137,8 @@ describe('following the session', () => {
     expect(world.state().phase).toBe('connecting');
     expect(world.link()).toMatchObject({ sessionId, api: world.api, hub: world.hub });
     expect(world.session.setGranted).toHaveBeenLastCalledWith('ScreenView, Mouse');
-    expect(world.state()).toMatchObject({ fullControl: true, session: world.session });
+    expect(world.state().session).toBe(world.session);
+    expect(allowsControl(world.state().granted)).toBe(true);
 
     // A second approval and later reads that find it active start nothing more.
     world.hub.emit('sessionApproved', { id: sessionId });
@@ -149,32 +158,26 @@ describe('following the session', () => {
       otherwise: { status: 'Active', granted: 'ScreenView, Keyboard', mustEndAtUtc: null },
     });
     await flush();
-    expect(world.state()).toMatchObject({
-      fullControl: false,
-      deadline: Date.parse('2027-01-03T12:00:00Z'),
-    });
+    expect(world.state().deadline).toBe(Date.parse('2027-01-03T12:00:00Z'));
+    expect(allowsControl(world.state().granted)).toBe(false);
     await vi.advanceTimersByTimeAsync(viewerPollMs);
-    expect(world.state()).toMatchObject({ fullControl: true, deadline: null });
+    expect(world.state().deadline).toBeNull();
+    expect(allowsControl(world.state().granted)).toBe(true);
     expect(world.session.setGranted).toHaveBeenLastCalledWith('ScreenView, Keyboard');
   });
 
   it('passes over a failed read, and a read that answers after a later one', async () => {
-    let answerFirst: (record: unknown) => void = () => undefined;
+    const first = deferred<unknown>();
     const world = opened({ answers: [new Error('offline')], otherwise: active('ScreenView') });
     await flush();
     expect(world.state().phase).toBe('waiting');
 
-    world.get.mockImplementationOnce(
-      () =>
-        new Promise((resolve) => {
-          answerFirst = resolve;
-        }),
-    );
+    world.get.mockReturnValueOnce(first.promise);
     world.hub.emit('permissionsChanged', { id: sessionId });
     world.hub.emit('permissionsChanged', { id: sessionId });
     await flush();
     expect(world.state().granted).toBe('ScreenView');
-    answerFirst({ status: 'Active', granted: 'ScreenView, Mouse' });
+    first.resolve({ status: 'Active', granted: 'ScreenView, Mouse' });
     await flush();
     expect(world.state().granted).toBe('ScreenView');
   });
@@ -361,7 +364,7 @@ describe('input', () => {
 
   it('sends what the person does also when the host allows only viewing', async () => {
     const world = await connected('ScreenView, FileTransfer, Audio, Recording');
-    expect(world.state().fullControl).toBe(false);
+    expect(allowsControl(world.state().granted)).toBe(false);
     world.screen.pointerMove({ x: 0.5, y: 0.5 });
     world.screen.keyDown('a');
     expect(world.sent()).toHaveLength(2);
@@ -476,37 +479,40 @@ describe('going away', () => {
   });
 
   it('stops a viewer session whose start ends after the screen went away', async () => {
-    let started: () => void = () => undefined;
-    const world = opened({
-      otherwise: active(),
-      start: () =>
-        new Promise((resolve) => {
-          started = resolve;
-        }),
-    });
+    const started = deferred();
+    const world = opened({ otherwise: active(), start: () => started.promise });
     await flush();
     world.dispose();
-    started();
+    started.resolve();
     await flush();
     expect(world.session.stop).toHaveBeenCalledTimes(1);
     expect(world.closes).toEqual([]);
   });
 
-  it('starts afresh after a tear-down, passing over what the first start still reads', async () => {
-    let answerFirst: (record: unknown) => void = () => undefined;
+  it('starts nothing from a read that answers after the screen went away', async () => {
+    const read = deferred<unknown>();
     const world = opened({
       prepare: ({ get }) => {
-        get.mockImplementationOnce(
-          () =>
-            new Promise((resolve) => {
-              answerFirst = resolve;
-            }),
-        );
+        get.mockReturnValueOnce(read.promise);
+      },
+    });
+    world.dispose();
+    read.resolve(active());
+    await flush();
+    expect(world.startViewer).not.toHaveBeenCalled();
+    expect(world.state().granted).toBe('');
+  });
+
+  it('starts afresh after a tear-down, passing over what the first start still reads', async () => {
+    const first = deferred<unknown>();
+    const world = opened({
+      prepare: ({ get }) => {
+        get.mockReturnValueOnce(first.promise);
       },
     });
     world.dispose();
     const again = world.screen.start(world.target, (close) => world.closes.push(close));
-    answerFirst({ status: 'Ended', endReason: 'rejected_by_owner', granted: 'None' });
+    first.resolve({ status: 'Ended', endReason: 'rejected_by_owner', granted: 'None' });
     await flush();
     expect(world.closes).toEqual([]);
     expect(world.sessionReads()).toBe(2);

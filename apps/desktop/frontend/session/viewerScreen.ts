@@ -42,8 +42,6 @@ export interface ViewerScreenState {
   readonly session: ViewerSession | null;
   /** The session's granted permissions, as the last read found them. */
   readonly granted: string;
-  /** The host lets this side move its pointer or type. */
-  readonly fullControl: boolean;
   /** When the session must end, in milliseconds since the epoch; null when it need not. */
   readonly deadline: number | null;
   /** The seconds the owner has left to answer, as shown. */
@@ -99,7 +97,6 @@ const initial: ViewerScreenState = {
   phase: 'waiting',
   session: null,
   granted: '',
-  fullControl: false,
   deadline: null,
   countdown: answerCountdownSeconds,
   elapsed: 0,
@@ -341,7 +338,6 @@ export class ViewerScreen extends ObservedState<ViewerScreenState> {
       granted,
       now: Date.now(),
       deadline: deadlineOf(record),
-      fullControl: hasPermission(granted, 'Mouse') || hasPermission(granted, 'Keyboard'),
     });
     if (granted !== before) {
       session?.setGranted(granted);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { formatDeviceId } from './formatDeviceId';
+import { deviceTitle, formatDeviceId } from './formatDeviceId';
 
 describe('formatDeviceId', () => {
   it.each([
@@ -14,5 +14,15 @@ describe('formatDeviceId', () => {
     ['12345678901', '123 456 789 01'],
   ])('shows %j as %j', (text, shown) => {
     expect(formatDeviceId(text)).toBe(shown);
+  });
+});
+
+describe('deviceTitle', () => {
+  it.each([
+    ['Office PC', 'Office PC'],
+    [undefined, '123 456 789'],
+    ['', '123 456 789'],
+  ])('calls a computer named %j %j', (name, title) => {
+    expect(deviceTitle(name, '123456789')).toBe(title);
   });
 });

@@ -7,3 +7,8 @@ import { normalizeDeviceId } from '../../services/deviceIds';
 export function formatDeviceId(text: string): string {
   return normalizeDeviceId(text).replace(/\d{3}(?=\d)/g, '$& ');
 }
+
+/** A remote computer as it is called on screen: by its saved name if it has one, else by its ID. */
+export function deviceTitle(name: string | undefined, id: string): string {
+  return name !== undefined && name !== '' ? name : formatDeviceId(id);
+}

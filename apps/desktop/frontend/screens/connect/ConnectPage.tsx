@@ -4,7 +4,7 @@ import type { Device } from '../../services/records';
 import { advertisements } from '../../services/resources';
 import type { SignalHub } from '../../session/peerLink';
 import { useObservedState } from '../../session/useObservedState';
-import { formatDeviceId } from '../blocks/formatDeviceId';
+import { deviceTitle } from '../blocks/formatDeviceId';
 import { MessageLine } from '../blocks/MessageLine';
 import { PageHeader } from '../blocks/PageHeader';
 import { RemoteViewer } from '../viewer/RemoteViewer';
@@ -105,7 +105,7 @@ export function ConnectPage({ hub, device }: ConnectPageProps) {
       {failure !== null && (
         <FailureDialog
           failure={failure}
-          who={request.name ?? formatDeviceId(request.target)}
+          who={deviceTitle(request.name, request.target)}
           onClose={() => {
             flow.closeFailure();
           }}

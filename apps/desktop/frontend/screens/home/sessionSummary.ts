@@ -1,4 +1,4 @@
-import { hasPermission } from '../../services/permissions';
+import { allowsControl } from '../../services/permissions';
 import type { Session } from '../../services/records';
 import type { Tone } from '../blocks/statusTone';
 import { clockText } from '../viewer/viewerTimes';
@@ -27,9 +27,7 @@ export function sessionDuration(session: Session): string {
 /** What the session could do: what was granted once it started, before that what was asked. */
 export function sessionMode(session: Session): string {
   const permissions = session.startedAtUtc === null ? session.requested : session.granted;
-  return hasPermission(permissions, 'Mouse') || hasPermission(permissions, 'Keyboard')
-    ? 'Full control'
-    : 'View only';
+  return allowsControl(permissions) ? 'Full control' : 'View only';
 }
 
 /** How a session turned out, as a badge's text and tone. */

@@ -99,16 +99,25 @@ async function connected(granted = everything, change: Partial<Session> = {}) {
 
 const toolbar = () => screen.getByRole('toolbar', { name: 'Session toolbar' });
 
+/** Where each step of the connecting dialog stands, as its marker shows it. */
+const stepStates = (dialog: HTMLElement) =>
+  within(dialog)
+    .getAllByRole('listitem')
+    .map((step) => step.className.replace('connecting-step connecting-step--', ''));
+
+/** The names of the toolbar's buttons, in order. */
+const buttonNames = (bar: HTMLElement) =>
+  within(bar)
+    .getAllByRole('button')
+    .map((button) => button.getAttribute('aria-label') ?? button.textContent);
+
 describe('the connecting dialog', () => {
   it('shows the wait for approval, counting down from 2:00', async () => {
     await draw();
     const dialog = screen.getByRole('dialog', { name: 'Connecting to 123 456 789' });
     expect(within(dialog).getByText('Waiting for approval')).toBeDefined();
-    const steps = within(dialog).getAllByRole('listitem');
-    expect(
-      steps.map((step) => step.className.replace('connecting-step connecting-step--', '')),
-    ).toEqual(['done', 'now', 'later', 'later']);
-    expect(steps[1]?.getAttribute('aria-current')).toBe('step');
+    expect(stepStates(dialog)).toEqual(['done', 'now', 'later', 'later']);
+    expect(within(dialog).getAllByRole('listitem')[1]?.getAttribute('aria-current')).toBe('step');
     const note = 'The remote user sees your name, email and requested permissions.';
     expect(within(dialog).getByText(`The request expires in 2:00. ${note}`)).toBeDefined();
     await act(() => vi.advanceTimersByTimeAsync(1_000));
@@ -125,10 +134,7 @@ describe('the connecting dialog', () => {
     expect(within(dialog).getByText('123 456 789')).toBeDefined();
     expect(within(dialog).getByText('Connecting')).toBeDefined();
     expect(within(dialog).getByText('This can take up to half a minute.')).toBeDefined();
-    const states = within(dialog)
-      .getAllByRole('listitem')
-      .map((step) => step.className.replace('connecting-step connecting-step--', ''));
-    expect(states).toEqual(['done', 'done', 'now', 'later']);
+    expect(stepStates(dialog)).toEqual(['done', 'done', 'now', 'later']);
   });
 
   it('calls the request off', async () => {
@@ -147,11 +153,7 @@ describe('the toolbar', () => {
     expect(within(bar).getByText('00:00:00')).toBeDefined();
     expect(within(bar).getByText('Full control')).toBeDefined();
     // The sound button needs sound in the stream, which this host does not send.
-    expect(
-      within(bar)
-        .getAllByRole('button')
-        .map((button) => button.getAttribute('aria-label') ?? button.textContent),
-    ).toEqual([
+    expect(buttonNames(bar)).toEqual([
       'Send clipboard',
       'Record',
       'Full screen',
@@ -184,11 +186,7 @@ describe('the toolbar', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Collapse toolbar' }));
     const bar = toolbar();
     expect(within(bar).queryByText('Full control')).toBeNull();
-    expect(
-      within(bar)
-        .getAllByRole('button')
-        .map((button) => button.getAttribute('aria-label') ?? button.textContent),
-    ).toEqual(['End', 'Expand toolbar']);
+    expect(buttonNames(bar)).toEqual(['End', 'Expand toolbar']);
   });
 
   it('turns the sound on and off while the host sends it', async () => {
@@ -204,7 +202,7 @@ describe('the toolbar', () => {
   });
 
   it('shows the link figures 2000 ms after the panel opens', async () => {
-    await connected();
+    const world = await connected();
     const button = screen.getByRole('button', { name: 'Connection statistics' });
     fireEvent.click(button);
     expect(button.getAttribute('aria-pressed')).toBe('true');
@@ -216,6 +214,10 @@ describe('the toolbar', () => {
     expect(rows()).toEqual(['—', '—', '1600 × 900']);
     await act(() => vi.advanceTimersByTimeAsync(2_000));
     expect(rows()).toEqual(['800 Kbps', '3 ms', '1600 × 900']);
+    // A link whose candidate pair reports no round trip.
+    world.session.stats.mockResolvedValueOnce({ kbps: 640, rttMs: null });
+    await act(() => vi.advanceTimersByTimeAsync(2_000));
+    expect(rows()).toEqual(['640 Kbps', '—', '1600 × 900']);
   });
 
   it('shows why a recording cannot start, and stays ready to record', async () => {

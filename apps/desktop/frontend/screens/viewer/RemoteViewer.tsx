@@ -16,7 +16,7 @@ import {
   type ViewerClose,
   type ViewerScreenServices,
 } from '../../session/viewerScreen';
-import { formatDeviceId } from '../blocks/formatDeviceId';
+import { deviceTitle } from '../blocks/formatDeviceId';
 import { ConnectingDialog } from './ConnectingDialog';
 import { SessionToolbar } from './SessionToolbar';
 import { StatisticsPanel } from './StatisticsPanel';
@@ -31,7 +31,7 @@ export interface RemoteViewerProps {
   /** The remote computer's ID as entered, white space removed. */
   readonly remoteId: string;
   /** The remote computer's saved name, if it has one. */
-  readonly name?: string | null | undefined;
+  readonly name?: string | undefined;
   /** Told how the screen closed, once; the screen is then to be taken away. */
   readonly onClose: (close: ViewerClose) => void;
   /** Given for a session that began before its owner answered. */
@@ -106,8 +106,7 @@ export function RemoteViewer({
     if (video.current !== null) video.current.muted = !audible;
   }, [audible]);
 
-  const displayName =
-    name !== undefined && name !== null && name !== '' ? name : formatDeviceId(remoteId);
+  const displayName = deviceTitle(name, remoteId);
   const pictureShown = () => {
     const element = video.current;
     if (element !== null)

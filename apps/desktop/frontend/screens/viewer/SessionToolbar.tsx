@@ -1,5 +1,5 @@
 import type { KeyboardEvent } from 'react';
-import { hasPermission } from '../../services/permissions';
+import { allowsControl, hasPermission } from '../../services/permissions';
 import type { ViewerScreen, ViewerScreenState } from '../../session/viewerScreen';
 import { Icon, type IconName } from '../blocks/Icon';
 import { clockText, endsIn } from './viewerTimes';
@@ -95,7 +95,7 @@ export function SessionToolbar({ screen, state, displayName, onFullScreen }: Ses
       {!collapsed && (
         <>
           <span className="session-toolbar__badge">
-            {state.fullControl ? 'Full control' : 'View only'}
+            {allowsControl(granted) ? 'Full control' : 'View only'}
           </span>
           <span className="session-toolbar__divider" aria-hidden="true" />
           {hasPermission(granted, 'Audio') && state.hasAudio && (

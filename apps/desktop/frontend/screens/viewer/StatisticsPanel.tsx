@@ -12,12 +12,10 @@ const none = '—';
 
 /** The link's figures while the person wants to see them. */
 export function StatisticsPanel({ statistics, picture }: StatisticsPanelProps) {
+  const rttMs = statistics?.rttMs ?? null;
   const rows: readonly (readonly [string, string])[] = [
     ['Received', statistics === null ? none : `${String(statistics.kbps)} Kbps`],
-    [
-      'Round trip',
-      statistics?.rttMs === null || statistics === null ? none : `${String(statistics.rttMs)} ms`,
-    ],
+    ['Round trip', rttMs === null ? none : `${String(rttMs)} ms`],
     ['Picture', picture === null ? none : `${String(picture.width)} × ${String(picture.height)}`],
   ];
   return (
