@@ -23,12 +23,12 @@
 namespace corvane::service {
 namespace {
 
-constexpr std::size_t shortest_signing_key = 32;
-
 // Each password hash takes 64 MiB for its moment, so two at a time bound the memory and the
 // cores that guessing can take; the requests beyond those that wait are told to come back.
 constexpr unsigned heavy_work_threads = 2;
 constexpr std::size_t most_heavy_work_waiting = 64;
+
+constexpr std::size_t shortest_signing_key = 32;
 constexpr std::string_view signing_key_name = "token_signing_key";
 
 // The key that signs access tokens: from the configured file, or else the one kept in the

@@ -7,9 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "security/totp.hpp"
 #include "test_service.hpp"
-#include "web/byte_encodings.hpp"
 
 namespace corvane::service {
 namespace {
@@ -53,37 +51,12 @@ class AccountsTest : public ::testing::Test {
   test_support::ClientResponse refresh(const std::string& refresh_token) {
     return service_.call(verb::post, "/api/v1/auth/refresh", json{{"refreshToken", refresh_token}});
   }
-  // The code an authenticator shows now for a base32 key.
-  std::string code_for(const std::string& key, std::int64_t steps_later = 0) {
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(service_.clock().now());
-    return security::totp_code(web::base32_decode(key).value(),
-                               seconds.time_since_epoch().count() / 30 + steps_later);
-  }
-
-  // Sets up an authenticator for the account and answers its base32 key.
-  std::string set_up_authenticator(const SignedIn& account) {
-    const auto setup = service_.call(verb::post, "/api/v1/users/me/mfa/setup", json::object(),
-                                     account.access_token);
-    EXPECT_EQ(setup.result(), status::ok) << setup.body();
-    return json_of(setup).at("secret");
-  }
   // The user's notifications, newest first.
   json notifications(const SignedIn& user) {
     return json_of(
                service_.call(verb::get, "/api/v1/notifications", std::nullopt, user.access_token))
         .at("items");
   }
-  // The e-mails sent to `email`, oldest first.
-  json mails_to(std::string_view email) {
-    auto mails = json::array();
-    for (auto& mail : json_of(service_.call(verb::get, "/api/v1/dev/outbox"))) {
-      if (mail.at("to") == email) {
-        mails.push_back(std::move(mail));
-      }
-    }
-    return mails;
-  }
-
   TestService service_;
 };
 
@@ -297,40 +270,43 @@ TEST_F(AccountsTest, TwoStepVerificationAsksForAFreshCodeAtEverySignIn) {
   EXPECT_TRUE(setup.at("otpauthUri").get<std::string>().starts_with("otpauth://totp/Corvane:"));
   EXPECT_NE(setup.at("otpauthUri").get<std::string>().find("secret=" + key), std::string::npos);
 
-  expect_problem(
-      service_.call(verb::post, enable_path, mfa_body(code_for(key, 2)), account.access_token),
-      status::bad_request, "mfa_invalid");
+  expect_problem(service_.call(verb::post, enable_path, mfa_body(service_.code_for(key, 2)),
+                               account.access_token),
+                 status::bad_request, "mfa_invalid");
   EXPECT_EQ(me(account.access_token).at("mfaEnabled"), false);
-  ASSERT_EQ(service_.call(verb::post, enable_path, mfa_body(code_for(key)), account.access_token)
-                .result(),
-            status::no_content);
+  ASSERT_EQ(
+      service_.call(verb::post, enable_path, mfa_body(service_.code_for(key)), account.access_token)
+          .result(),
+      status::no_content);
   EXPECT_EQ(me(account.access_token).at("mfaEnabled"), true);
 
   expect_problem(service_.call(verb::post, "/api/v1/auth/login", login_body("asha@example.org")),
                  status::unauthorized, "mfa_required");
   // The code that enabled it is used up; the next one works once.
   auto with_code = login_body("asha@example.org");
-  with_code["mfaCode"] = code_for(key);
+  with_code["mfaCode"] = service_.code_for(key);
   expect_problem(service_.call(verb::post, "/api/v1/auth/login", with_code), status::unauthorized,
                  "mfa_invalid");
   service_.clock().advance(std::chrono::seconds{30});
-  with_code["mfaCode"] = code_for(key);
+  with_code["mfaCode"] = service_.code_for(key);
   EXPECT_EQ(service_.call(verb::post, "/api/v1/auth/login", with_code).result(), status::ok);
   expect_problem(service_.call(verb::post, "/api/v1/auth/login", with_code), status::unauthorized,
                  "mfa_invalid");
 
   service_.clock().advance(std::chrono::seconds{30});
-  EXPECT_EQ(service_.call(verb::post, disable_path, mfa_body(code_for(key)), account.access_token)
-                .result(),
-            status::no_content);
+  EXPECT_EQ(
+      service_
+          .call(verb::post, disable_path, mfa_body(service_.code_for(key)), account.access_token)
+          .result(),
+      status::no_content);
   EXPECT_EQ(me(account.access_token).at("mfaEnabled"), false);
   service_.sign_in("asha@example.org", password);
 }
 
 TEST_F(AccountsTest, TurningTwoStepVerificationOnOrOffTellsTheOwnerInTheAppAndByEmail) {
   const auto account = service_.account("asha@example.org");
-  const auto key = set_up_authenticator(account);
-  const auto earlier_mails = mails_to("asha@example.org").size();
+  const auto key = service_.set_up_authenticator(account);
+  const auto earlier_mails = service_.mails_to("asha@example.org").size();
   struct Change {
     std::string_view path;
     std::string_view title;
@@ -350,24 +326,26 @@ TEST_F(AccountsTest, TurningTwoStepVerificationOnOrOffTellsTheOwnerInTheAppAndBy
     SCOPED_TRACE(change.path);
     // A fresh code for each change, since each code is taken once.
     service_.clock().advance(1min);
-    ASSERT_EQ(service_.call(verb::post, change.path, mfa_body(code_for(key)), account.access_token)
-                  .result(),
-              status::no_content);
+    ASSERT_EQ(
+        service_
+            .call(verb::post, change.path, mfa_body(service_.code_for(key)), account.access_token)
+            .result(),
+        status::no_content);
     const auto notice = notifications(account).at(0);
     EXPECT_EQ(notice.at("title"), change.title);
     EXPECT_EQ(notice.at("body"), change.body);
-    const auto mail = mails_to("asha@example.org").back();
+    const auto mail = service_.mails_to("asha@example.org").back();
     EXPECT_EQ(mail.at("subject"), change.title);
     EXPECT_EQ(mail.at("body"), std::string(change.body) + "\n");
     EXPECT_FALSE(mail.contains("link")) << "a notice opens nothing";
   }
   EXPECT_EQ(notifications(account).size(), std::size(changes));
-  EXPECT_EQ(mails_to("asha@example.org").size(), earlier_mails + std::size(changes));
+  EXPECT_EQ(service_.mails_to("asha@example.org").size(), earlier_mails + std::size(changes));
 }
 
 TEST_F(AccountsTest, TurningTwoStepVerificationOnOrOffAsksForTheCurrentPassword) {
   const auto account = service_.account("asha@example.org");
-  const auto key = set_up_authenticator(account);
+  const auto key = service_.set_up_authenticator(account);
   struct Fault {
     std::string_view name;
     json password;  // null: not sent
@@ -382,10 +360,10 @@ TEST_F(AccountsTest, TurningTwoStepVerificationOnOrOffAsksForTheCurrentPassword)
   for (const bool on : {false, true}) {
     const auto path = on ? disable_path : enable_path;
     const auto notices_before = notifications(account).size();
-    const auto mails_before = mails_to("asha@example.org").size();
+    const auto mails_before = service_.mails_to("asha@example.org").size();
     for (const auto& fault : faults) {
       SCOPED_TRACE(std::string(path) + " with " + std::string(fault.name));
-      json body{{"code", code_for(key)}};
+      json body{{"code", service_.code_for(key)}};
       if (!fault.password.is_null()) {
         body["currentPassword"] = fault.password;
       }
@@ -395,10 +373,11 @@ TEST_F(AccountsTest, TurningTwoStepVerificationOnOrOffAsksForTheCurrentPassword)
       EXPECT_EQ(me(account.access_token).at("mfaEnabled"), on);
     }
     EXPECT_EQ(notifications(account).size(), notices_before);
-    EXPECT_EQ(mails_to("asha@example.org").size(), mails_before);
+    EXPECT_EQ(service_.mails_to("asha@example.org").size(), mails_before);
     // A refused request did not use up its code: with the password the same code works.
     ASSERT_EQ(
-        service_.call(verb::post, path, mfa_body(code_for(key)), account.access_token).result(),
+        service_.call(verb::post, path, mfa_body(service_.code_for(key)), account.access_token)
+            .result(),
         status::no_content);
     EXPECT_EQ(me(account.access_token).at("mfaEnabled"), !on);
     service_.clock().advance(30s);

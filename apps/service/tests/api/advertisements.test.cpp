@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "test_service.hpp"
@@ -27,8 +26,7 @@ using test_support::json_of;
 using test_support::SignedIn;
 using test_support::TestService;
 
-// What an operator's command did: its exit status, its report and its refusal.
-using Outcome = std::tuple<int, std::string, std::string>;
+using Outcome = TestService::Outcome;
 
 const std::string teams_line = "  15 s  Corvane for teams  https://example.com/teams\n";
 
@@ -37,7 +35,7 @@ class AdvertisementsTest : public ::testing::Test {
   explicit AdvertisementsTest(const std::function<void(Settings&)>& adjust = {})
       : service_(adjust) {}
 
-  TestService::Outcome run(std::vector<std::string_view> arguments) {
+  Outcome run(std::vector<std::string_view> arguments) {
     return service_.operate(std::move(arguments));
   }
   // Adds an advertisement with the command line and answers its ID.

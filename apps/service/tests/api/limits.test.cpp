@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "security/totp.hpp"
 #include "test_service.hpp"
-#include "web/byte_encodings.hpp"
 
 namespace corvane::service {
 namespace {
@@ -25,7 +23,6 @@ using boost::beast::http::verb;
 using nlohmann::json;
 using test_support::ClientResponse;
 using test_support::expect_problem;
-using test_support::json_of;
 using test_support::SignedIn;
 using test_support::TestService;
 
@@ -85,30 +82,15 @@ class LimitsTest : public ::testing::Test {
                          {}, from);
   }
   // How many e-mails the service has sent to `email`.
-  std::size_t mails_to(std::string_view email) {
-    std::size_t count = 0;
-    for (const auto& mail : json_of(service_.call(verb::get, "/api/v1/dev/outbox"))) {
-      count += mail.at("to") == email ? 1 : 0;
-    }
-    return count;
-  }
-  // The code an authenticator with the base32 key shows, `steps_later` periods on.
-  std::string code_for(const std::string& key, std::int64_t steps_later = 0) {
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(service_.clock().now());
-    return security::totp_code(web::base32_decode(key).value(),
-                               seconds.time_since_epoch().count() / 30 + steps_later);
-  }
+  std::size_t mails_to(std::string_view email) { return service_.mails_to(email).size(); }
   // Sets up an authenticator for the account and answers its key; with `enable`, turns
   // two-step verification on with it and waits for the next code.
   std::string authenticator_of(const SignedIn& account, bool enable) {
-    const auto key = json_of(service_.call(verb::post, "/api/v1/users/me/mfa/setup", json::object(),
-                                           account.access_token))
-                         .at("secret")
-                         .get<std::string>();
+    const auto key = service_.set_up_authenticator(account);
     if (enable) {
       EXPECT_EQ(service_
                     .call(verb::post, "/api/v1/users/me/mfa/enable",
-                          json{{"code", code_for(key)}, {"currentPassword", password}},
+                          json{{"code", service_.code_for(key)}, {"currentPassword", password}},
                           account.access_token)
                     .result(),
                 status::no_content);
@@ -296,10 +278,11 @@ TEST_F(LimitsTest, WrongAuthenticatorCodesAreLimitedPerAccountWhereverTheyAreTyp
   for (std::size_t index = 0; index < checks.size(); ++index) {
     const auto& check = checks[index];
     for (int failure = 0; failure <= free_failures; ++failure) {
-      EXPECT_EQ(answer_of(check.send(code_for(keys[index], 3))), check.wrong) << check.name;
+      EXPECT_EQ(answer_of(check.send(service_.code_for(keys[index], 3))), check.wrong)
+          << check.name;
     }
     // The right code waits too, so that guessing on cannot find it.
-    EXPECT_EQ(answer_of(check.send(code_for(keys[index]))),
+    EXPECT_EQ(answer_of(check.send(service_.code_for(keys[index]))),
               (Answer{.status = 429,
                       .title = "Too many wrong codes were entered. Try again in 1 second.",
                       .code = "rate_limited",
@@ -308,7 +291,7 @@ TEST_F(LimitsTest, WrongAuthenticatorCodesAreLimitedPerAccountWhereverTheyAreTyp
   }
   service_.clock().advance(1s);
   for (std::size_t index = 0; index < checks.size(); ++index) {
-    EXPECT_EQ(checks[index].send(code_for(keys[index])).result(), checks[index].accepted)
+    EXPECT_EQ(checks[index].send(service_.code_for(keys[index])).result(), checks[index].accepted)
         << checks[index].name;
   }
 }

@@ -78,6 +78,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Command::serve,
                       "::1",
                       0,
+                      2},
+        GoodArguments{"DevelopmentOnAMappedLoopbackAddress",
+                      {"--development", "--listen", "[::ffff:127.0.0.1]:0"},
+                      Command::serve,
+                      "::ffff:127.0.0.1",
+                      0,
                       2}),
     [](const auto& info) { return info.param.name; });
 

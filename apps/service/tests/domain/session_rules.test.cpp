@@ -254,5 +254,24 @@ TEST(RateLimiterTest, AllowsTheCapacityAndRefillsEvenly) {
   EXPECT_TRUE(limiter.take("ann", start + 1s));
 }
 
+TEST(RateLimiterTest, ForgetsOnlyTheKeysWhoseAllowanceIsWholeAgain) {
+  RateLimiter limiter({.events = 3, .window = 3s});
+  const TimePoint start{};
+  for (int event = 0; event < 3; ++event) {
+    EXPECT_FALSE(limiter.take("ann", start));
+  }
+  // A millisecond before the bucket is full again, two of its three events are back.
+  limiter.forget_idle(start + 2999ms);
+  EXPECT_FALSE(limiter.take("ann", start + 2999ms));
+  EXPECT_FALSE(limiter.take("ann", start + 2999ms));
+  EXPECT_EQ(limiter.take("ann", start + 2999ms), 1ms) << "the drained bucket was kept";
+  // Once it is full again, forgetting it changes no answer.
+  limiter.forget_idle(start + 6s);
+  for (int event = 0; event < 3; ++event) {
+    EXPECT_FALSE(limiter.take("ann", start + 6s));
+  }
+  EXPECT_EQ(limiter.take("ann", start + 6s), 1000ms);
+}
+
 }  // namespace
 }  // namespace corvane::service::domain

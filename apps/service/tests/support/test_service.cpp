@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
 
 #include "cli/arguments.hpp"
 #include "cli/operator_commands.hpp"
 #include "security/password_hasher.hpp"
+#include "security/totp.hpp"
+#include "web/byte_encodings.hpp"
 
 namespace corvane::service::test_support {
 namespace {
@@ -92,10 +95,20 @@ SignedIn TestService::sign_in(std::string_view email, std::string_view password)
   return {access_token, pair.at("refreshToken"), me.at("id")};
 }
 
+nlohmann::json TestService::mails_to(std::string_view email) {
+  auto mails = nlohmann::json::array();
+  for (auto& mail : json_of(call(verb::get, "/api/v1/dev/outbox"))) {
+    if (mail.at("to") == email) {
+      mails.push_back(std::move(mail));
+    }
+  }
+  return mails;
+}
+
 std::string TestService::last_link_to(std::string_view email) {
-  const auto messages = json_of(call(verb::get, "/api/v1/dev/outbox"));
+  const auto messages = mails_to(email);
   for (auto message = messages.rbegin(); message != messages.rend(); ++message) {
-    if (message->at("to") == email && message->contains("link")) {
+    if (message->contains("link")) {
       return message->at("link");
     }
   }
@@ -106,6 +119,19 @@ std::string TestService::last_link_to(std::string_view email) {
 std::string TestService::token_of(std::string_view link) {
   const auto start = link.find("token=");
   return start == std::string_view::npos ? std::string() : std::string(link.substr(start + 6));
+}
+
+std::string TestService::set_up_authenticator(const SignedIn& account) {
+  const auto setup = call(verb::post, "/api/v1/users/me/mfa/setup", nlohmann::json::object(),
+                          account.access_token);
+  EXPECT_EQ(setup.result(), status::ok) << setup.body();
+  return json_of(setup).at("secret");
+}
+
+std::string TestService::code_for(const std::string& key, std::int64_t steps_later) {
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(clock_.now());
+  return security::totp_code(web::base32_decode(key).value(),
+                             seconds.time_since_epoch().count() / 30 + steps_later);
 }
 
 TestService::Outcome TestService::operate(std::vector<std::string_view> arguments) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -62,10 +63,17 @@ class TestService {
   SignedIn sign_in(std::string_view email, std::string_view password);
   // Registers a Windows computer called `name` for the user.
   Party with_device(SignedIn user, std::string_view name);
+  // The e-mails sent to `email`, oldest first.
+  nlohmann::json mails_to(std::string_view email);
   // The link of the newest e-mail with a link sent to `email`.
   std::string last_link_to(std::string_view email);
   // The token of a link from the outbox.
   static std::string token_of(std::string_view link);
+
+  // Sets up an authenticator for the account and answers its base32 key.
+  std::string set_up_authenticator(const SignedIn& account);
+  // The code an authenticator with the base32 key `key` shows now, or `steps_later` periods on.
+  std::string code_for(const std::string& key, std::int64_t steps_later = 0);
 
   // What an operator's command line run on the service's database gave: its exit status, its
   // output and its refusals.
