@@ -1,13 +1,14 @@
 import type { ShellReady } from '../services/application';
 import { AddressBookPage } from './addressBook/AddressBookPage';
 import { ConnectPage } from './connect/ConnectPage';
+import { HelpPage } from './help/HelpPage';
 import { HomePage } from './home/HomePage';
 import { DevicesPage } from './lists/DevicesPage';
 import { NotificationsPage } from './lists/NotificationsPage';
 import { RecentSessionsPage } from './lists/RecentSessionsPage';
 import type { Go, PageName } from './navigation';
-import { PageToCome } from './PageToCome';
-import { SettingsPage } from './SettingsPage';
+import { PlanPage } from './plan/PlanPage';
+import { SettingsPage } from './settings/SettingsPage';
 
 interface PageViewProps {
   readonly page: PageName;
@@ -31,11 +32,11 @@ export function PageView({ page, ready, online, go }: PageViewProps) {
     case 'Notifications':
       return <NotificationsPage />;
     case 'Settings':
-      return <SettingsPage user={ready.user} />;
+      return <SettingsPage />;
     case 'Help & Support':
-      return <PageToCome title="Help & Support" />;
+      return <HelpPage />;
     case 'Plan':
-      return <PageToCome title="Plan" />;
+      return <PlanPage />;
     default:
       return <HomePage user={ready.user} device={ready.device} online={online} go={go} />;
   }

@@ -5,7 +5,7 @@ import { FormBuilder, type FormValues } from '../blocks/FormBuilder';
 import { MessageLine } from '../blocks/MessageLine';
 import { SectionCard } from '../blocks/SectionCard';
 import { useDataLoader } from '../blocks/useDataLoader';
-import { formText } from './formText';
+import { formText } from '../blocks/formText';
 import './securityCards.css';
 
 const passwordFields = [

@@ -7,7 +7,7 @@ import { MessageLine } from '../blocks/MessageLine';
 import { SectionCard } from '../blocks/SectionCard';
 import { useActionRunner } from '../blocks/useActionRunner';
 import { useDataLoader } from '../blocks/useDataLoader';
-import { formText } from './formText';
+import { formText } from '../blocks/formText';
 import './securityCards.css';
 
 /** A sign-in alone must not turn the second factor on or off: both take the current password. */
