@@ -95,7 +95,10 @@ export function FormBuilder({ fields, submitLabel, onSubmit }: FormBuilderProps)
       {fields.map((field) => {
         const id = `${idPrefix}-${field.name}`;
         return (
-          <div key={field.name} className="field">
+          <div
+            key={field.name}
+            className={field.kind === 'multiline' ? 'field form-builder__wide' : 'field'}
+          >
             <label htmlFor={id} className="field__label">
               {nameWords(field.name)}
             </label>

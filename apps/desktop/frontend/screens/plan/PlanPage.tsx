@@ -44,10 +44,7 @@ export function PlanPage() {
             Create a free account
           </button>
         ) : (
-          <p className="muted">
-            Upgrade or manage billing in the customer portal:{' '}
-            <span className="machine-text">{portalAddress}</span>
-          </p>
+          <p className="muted">Upgrade or manage billing in the customer portal: {portalAddress}</p>
         )}
       </SectionCard>
     </div>
