@@ -5,6 +5,7 @@ import {
   acceptAndWatch,
   connect,
   consent,
+  linkEnd,
   person,
   shownId,
   soon,
@@ -13,9 +14,6 @@ import {
 import { fakeCaptureSwitches, peerConnectionSwitches } from './fixtures/sessionLab';
 import type { RunningService } from './fixtures/service';
 import { startServiceAndBrowser } from './fixtures/suite';
-
-// A link hears of an end within its 5000 ms poll.
-const linkEnd = { timeout: 15_000 };
 
 const guestTimeOver =
   'Your 10 free minutes are over. Create a free account to continue without a time limit.';

@@ -2,14 +2,11 @@ import type { Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Session } from '../../apps/desktop/frontend/services/records';
 import { saveWideAndNarrow, windowSize } from './fixtures/artefacts';
+import { linkEnd, soon } from './fixtures/people';
 import { fakeCaptureSwitches, openLab, peerConnectionSwitches } from './fixtures/sessionLab';
 import { startServiceAndBrowser } from './fixtures/suite';
 
 const asked = 'ScreenView, Mouse, Keyboard, FileTransfer, Clipboard';
-// A page reacts within a second on loopback; the viewer's link reads the session every 5000 ms,
-// so it hears of an end within this too. These only bound the waits.
-const soon = { timeout: 10_000 };
-const linkEnd = { timeout: 15_000 };
 
 /** The consent dialog's switches: whether each shows for the request above. */
 const consentBoxes = [

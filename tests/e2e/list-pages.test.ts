@@ -9,6 +9,7 @@ import {
   connect,
   consent,
   goTo,
+  linkEnd,
   person,
   shownId,
   signInThroughOverlay,
@@ -20,9 +21,6 @@ import { startServiceAndBrowser } from './fixtures/suite';
 
 const email = 'ada@example.com';
 const password = 'correct horse battery';
-
-// A link hears of an end within its 5000 ms poll.
-const linkEnd = { timeout: 15_000 };
 
 /** The notice the service leaves when one of the account's computers is removed. */
 const deskRemovedTitle = 'Computer removed';

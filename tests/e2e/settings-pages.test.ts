@@ -8,6 +8,7 @@ import {
   connect,
   consent,
   goTo,
+  linkEnd,
   person,
   shownId,
   signInThroughOverlay,
@@ -19,9 +20,6 @@ import { startServiceAndBrowser } from './fixtures/suite';
 
 const email = 'ada@example.com';
 const password = 'correct horse battery';
-
-// A link hears of an end within its 5000 ms poll.
-const linkEnd = { timeout: 15_000 };
 
 /** The plans' day before each new connection waits, and that wait. */
 const dailyMinutes = { account: 45, guest: 15 } as const;

@@ -6,6 +6,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Session } from '../../apps/desktop/frontend/services/records';
 import { launchChromium } from './fixtures/browser';
 import { startDesktop, type Desktop } from './fixtures/desktop';
+import { linkEnd, soon } from './fixtures/people';
 import { startService, type RunningService } from './fixtures/service';
 import { openLab, peerConnectionSwitches } from './fixtures/sessionLab';
 import { startShell, type RunningShell } from './fixtures/shell';
@@ -14,10 +15,6 @@ import { openTypingWindow, type TypingWindow } from './fixtures/typingWindow';
 /** The shell's built-in interface talks to the service at this loopback port. */
 const builtInServicePort = 5080;
 const stopCombination = 'Control+Alt+F4';
-// A page reacts within a second on loopback, and the viewer's link reads the session every
-// 5000 ms, so it hears of an end well within the longer bound. These only bound the waits.
-const soon = { timeout: 10_000 };
-const linkEnd = { timeout: 15_000 };
 
 /** A device ID as people read it: groups of up to three digits. */
 const groupedId = /^\d{3}( \d{1,3})*$/;
