@@ -51,3 +51,14 @@ export function useDataLoader<T>(
 
   return { data, error, reload };
 }
+
+/**
+ * What the newest load answered: its data, or nothing once it failed. For a view that must not
+ * pass off an earlier answer as current, such as whether the service answers at all.
+ */
+export function newestAnswer<T>({
+  data,
+  error,
+}: Pick<DataLoader<T>, 'data' | 'error'>): T | undefined {
+  return error === '' ? data : undefined;
+}

@@ -5,7 +5,7 @@ import { FormBuilder } from '../blocks/FormBuilder';
 import { formText } from '../blocks/formText';
 import { PageHeader } from '../blocks/PageHeader';
 import { SectionCard } from '../blocks/SectionCard';
-import { useDataLoader } from '../blocks/useDataLoader';
+import { newestAnswer, useDataLoader } from '../blocks/useDataLoader';
 import { serverReachability, type Reachability } from './serverReachability';
 import './help.css';
 
@@ -39,9 +39,9 @@ function DiagnosticsCard() {
 
 /** The installed version and the newest one published for this platform, if any. */
 function UpdatesCard() {
-  const { data, error } = useDataLoader(() => meta.latestVersion(apiClient, thisPlatform), []);
+  const check = useDataLoader(() => meta.latestVersion(apiClient, thisPlatform), []);
   // A failed check says no more than that nothing is known to be published.
-  const latest = error === '' ? data?.version : undefined;
+  const latest = newestAnswer(check)?.version;
   return (
     <SectionCard title="Updates">
       <p>

@@ -1,16 +1,15 @@
-import type { DataLoader } from '../blocks/useDataLoader';
+import { newestAnswer, type DataLoader } from '../blocks/useDataLoader';
 
 /** What the diagnostics say of the service. */
 export type Reachability = 'reachable' | 'not reachable' | 'checking...';
 
 /**
- * The word for the health check's loader. A failure wins over an answer held from an earlier
- * check, so the service reads "not reachable" from the first failed check until one succeeds.
+ * The word for the health check's loader. An answer held from an earlier check does not count,
+ * so the service reads "not reachable" from the first failed check until one succeeds.
  */
-export function serverReachability({
-  data,
-  error,
-}: Pick<DataLoader<unknown>, 'data' | 'error'>): Reachability {
-  if (error !== '') return 'not reachable';
-  return data ? 'reachable' : 'checking...';
+export function serverReachability(
+  health: Pick<DataLoader<unknown>, 'data' | 'error'>,
+): Reachability {
+  if (newestAnswer(health)) return 'reachable';
+  return health.error === '' ? 'checking...' : 'not reachable';
 }
