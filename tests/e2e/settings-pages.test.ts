@@ -212,7 +212,7 @@ describe('the settings, plan and help pages, against the local service', () => {
       `Upgrade or manage billing in the customer portal: ${service.url}/portal`,
     ]);
     expect(await ada.getByRole('button', { name: 'Create a free account' }).count()).toBe(0);
-    await saveScreenshot(ada, 'plan');
+    await saveWideAndNarrow(ada, 'plan');
 
     await goTo(ben, 'Plan and usage');
     const benPlan = card(ben, 'Subscription and usage');

@@ -44,7 +44,9 @@ export function PlanPage() {
             Create a free account
           </button>
         ) : (
-          <p className="muted">Upgrade or manage billing in the customer portal: {portalAddress}</p>
+          <p className="muted plan-portal">
+            Upgrade or manage billing in the customer portal: {portalAddress}
+          </p>
         )}
       </SectionCard>
     </div>
