@@ -4,7 +4,7 @@ import { appStore } from '../services/application';
 import { CornerWidget } from './CornerWidget';
 
 vi.mock('./AdBanner', () => ({ AdBanner: () => <p>banner</p> }));
-vi.mock('./SupportWidget', () => ({ SupportWidget: () => <p>support</p> }));
+vi.mock('./support/SupportWidget', () => ({ SupportWidget: () => <p>support</p> }));
 
 afterEach(() => {
   cleanup();

@@ -1,6 +1,6 @@
 import { useAppStore } from '../services/useAppStore';
 import { AdBanner } from './AdBanner';
-import { SupportWidget } from './SupportWidget';
+import { SupportWidget } from './support/SupportWidget';
 
 /**
  * The corner of the window outside the pages: the advertisement banner for a guest, the support
