@@ -289,7 +289,10 @@ describe('support: reports with a marked-up screenshot, and the conversation wit
     expect(await sendButton.isDisabled()).toBe(true);
     await field.fill('Version 0.1.0, on Windows 11.');
     await sendButton.click();
-    await panel().getByText('Version 0.1.0, on Windows 11.', { exact: true }).waitFor();
+    await expect.poll(() => thread.count(), soon).toBe(3);
+    expect(await thread.last().innerText()).toMatch(
+      /^You · .*\n+Version 0\.1\.0, on Windows 11\.$/,
+    );
     expect(await field.inputValue()).toBe('');
     await saveScreenshot(ada, 'support-chat');
     expect(await service.operate('ticket', bug)).toContain('Version 0.1.0, on Windows 11.');

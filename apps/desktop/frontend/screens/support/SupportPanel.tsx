@@ -14,11 +14,12 @@ interface SupportPanelProps {
  * conversation. Focus moves into it when it opens; Escape closes it.
  */
 export function SupportPanel({ desk, state }: SupportPanelProps) {
+  const { openTicket, tickets } = state;
+  // The button pressed to get here is gone, so focus starts over in the panel.
   const panel = useRef<HTMLElement>(null);
   useEffect(() => {
     panel.current?.focus();
-  }, []);
-  const { openTicket, tickets } = state;
+  }, [openTicket]);
 
   return (
     <section

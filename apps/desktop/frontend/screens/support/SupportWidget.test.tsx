@@ -107,9 +107,12 @@ describe('SupportWidget', () => {
       'A keyboard shortcutbug · open',
     ]);
 
+    expect(document.activeElement).toBe(panel());
+
     fireEvent.click(within(panel()).getByRole('button', { name: 'Close' }));
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(supportButton().getAttribute('aria-label')).toBe('Support chat, 1 new replies');
+    expect(document.activeElement).toBe(supportButton());
   });
 
   it('says when there is no conversation yet', async () => {

@@ -1,4 +1,4 @@
-import { useEffect, useMemo } from 'react';
+import { useEffect, useMemo, useRef } from 'react';
 import { apiClient } from '../../services/application';
 import { captureScreenshot } from '../../services/captureScreenshot';
 import { support } from '../../services/resources';
@@ -25,10 +25,20 @@ export function SupportWidget() {
   const state = useObservedState(desk);
   const unread = unreadCount(state.tickets);
 
+  // Focus comes back to the button when the panel or the report it stood for goes away.
+  const hidden = state.panelOpen || state.report !== null;
+  const button = useRef<HTMLButtonElement>(null);
+  const wasHidden = useRef(false);
+  useEffect(() => {
+    if (!hidden && wasHidden.current) button.current?.focus();
+    wasHidden.current = hidden;
+  }, [hidden]);
+
   return (
     <div className="support-widget" data-no-capture>
-      {!state.panelOpen && state.report === null && (
+      {!hidden && (
         <button
+          ref={button}
           type="button"
           className="support-button"
           aria-label={supportButtonName(unread)}

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { TicketSummary } from '../../services/records';
+import { deferred } from '../../session/fakePeerLink';
 import {
   panelLeaveMs,
   SupportDesk,
@@ -16,17 +17,6 @@ const ticket = (id: string, userUnread = false): TicketSummary => ({
   status: 'open',
   userUnread,
 });
-
-/** A promise with its settling exposed, for answers that arrive out of order. */
-function deferred<T>() {
-  let resolve: (value: T) => void = () => undefined;
-  let reject: (reason: unknown) => void = () => undefined;
-  const promise = new Promise<T>((done, fail) => {
-    resolve = done;
-    reject = fail;
-  });
-  return { promise, resolve, reject };
-}
 
 /** Lets every answer already given arrive. */
 const answered = () => vi.advanceTimersByTimeAsync(0);
