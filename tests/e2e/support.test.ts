@@ -135,6 +135,12 @@ describe('support: reports with a marked-up screenshot, and the conversation wit
   it('takes the screenshot without the support button or anything else marked to stay out', async () => {
     await supportButton().waitFor();
     expect(await supportButton().getAttribute('aria-label')).toBe('Support chat');
+    const button = await supportButton().boundingBox();
+    if (button === null) throw new Error('the support button is not on screen');
+
+    await supportButton().click();
+    await panel().getByText('No conversations yet.').waitFor();
+    await saveScreenshot(ada, 'support-panel-empty');
     // Something that must never be in a screenshot, as the advertisement of a guest, in a corner.
     await ada.evaluate(() => {
       const box = document.createElement('aside');
@@ -144,16 +150,15 @@ describe('support: reports with a marked-up screenshot, and the conversation wit
         'position:fixed;left:260px;bottom:24px;width:200px;height:80px;background:#ff00ff';
       document.body.append(box);
     });
-    const button = await supportButton().boundingBox();
     const keptOut = await ada.locator('#kept-out').boundingBox();
-    if (button === null || keptOut === null) throw new Error('the corner is not on screen');
-
-    await supportButton().click();
-    await panel().getByText('No conversations yet.').waitFor();
-    await saveScreenshot(ada, 'support-panel-empty');
+    if (keptOut === null) throw new Error('the marked box is not on screen');
     await panel().getByRole('button', { name: '🐞 Report an issue or idea' }).click();
     await report().waitFor();
     expect(await panel().count()).toBe(0);
+    // The screenshot is taken by now.
+    await ada.locator('#kept-out').evaluate((element) => {
+      element.remove();
+    });
     await editorShows(windowSize.width);
     expect(await tools().getByRole('button', { name: 'Undo' }).isDisabled()).toBe(true);
 
@@ -199,9 +204,6 @@ describe('support: reports with a marked-up screenshot, and the conversation wit
     });
     expect(countNear(whereKeptOut.pixels, magenta, 80)).toBe(0);
     await closeReport();
-    await ada.locator('#kept-out').evaluate((element) => {
-      element.remove();
-    });
     expect(errors).toEqual([]);
   });
 
