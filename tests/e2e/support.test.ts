@@ -1,7 +1,7 @@
 import type { Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { verifiedAccount } from './fixtures/accounts';
-import { saveScreenshot, windowSize } from './fixtures/artefacts';
+import { saveScreenshot, saveWideAndNarrow, windowSize } from './fixtures/artefacts';
 import { person, signInThroughOverlay, soon } from './fixtures/people';
 import {
   countNear,
@@ -172,7 +172,7 @@ describe('support: reports with a marked-up screenshot, and the conversation wit
     await report()
       .getByRole('textbox', { name: 'Subject' })
       .fill('The connect button does nothing');
-    await saveScreenshot(ada, 'support-report-marked');
+    await saveWideAndNarrow(ada, 'support-report-marked');
 
     const sent = await send(
       'The connect button does nothing',
@@ -296,7 +296,7 @@ describe('support: reports with a marked-up screenshot, and the conversation wit
       /^You · .*\n+Version 0\.1\.0, on Windows 11\.$/,
     );
     expect(await field.inputValue()).toBe('');
-    await saveScreenshot(ada, 'support-chat');
+    await saveWideAndNarrow(ada, 'support-chat');
     expect(await service.operate('ticket', bug)).toContain('Version 0.1.0, on Windows 11.');
 
     // Read now, the conversation holds nothing new; the other one still does.

@@ -100,7 +100,7 @@ describe('ReportDialog', () => {
     expect(screen.getByRole('heading', { name: 'Report an issue' })).toBeTruthy();
   });
 
-  it('sends no picture once the box is unticked, and shows the editor afresh when ticked again', async () => {
+  it('sends no picture once the box is unticked, and removes the editor', async () => {
     const post = vi.spyOn(apiClient, 'post').mockResolvedValue({ id: 't1' });
     open();
     fillIn();
