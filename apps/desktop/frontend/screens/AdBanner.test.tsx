@@ -89,7 +89,12 @@ describe('AdBanner', () => {
     { who: 'a guest hosting', guest: true, busy: { hosting: true } },
     { who: 'a guest viewing', guest: true, busy: { viewing: true } },
   ])('is never shown to $who', async ({ guest, busy }) => {
-    const get = vi.spyOn(apiClient, 'get').mockResolvedValue(teams);
+    // A banner is there to be shown; a signed-in user's support button finds no conversation.
+    const get = vi
+      .spyOn(apiClient, 'get')
+      .mockImplementation((path) =>
+        Promise.resolve(path === '/advertisements/banner' ? teams : []),
+      );
     appStore.update(busy);
     render(<CornerWidget guest={guest} />);
     await settle();
