@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../../services/apiClient';
 import { apiClient } from '../../services/application';
@@ -64,8 +64,7 @@ async function pick(file: File) {
   if (input === null) throw new Error('there is no file field');
   expect(input.accept).toBe('image/png,image/jpeg');
   fireEvent.change(input, { target: { files: [file] } });
-  // The file is read by a reader of its own, outside React.
-  await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+  await settle();
 }
 
 describe('ReportDialog', () => {
@@ -159,10 +158,12 @@ describe('ReportDialog', () => {
     expect(attachBox()).toHaveProperty('checked', false);
 
     await pick(new File([new Uint8Array([1, 2, 3])], 'screen.png', { type: 'image/png' }));
+    // The file is read by a reader of its own; the editor shows once it has been.
+    const editor = await screen.findByRole('button', { name: 'Mark data:image/png;base64,AQID' });
     expect(attachBox()).toHaveProperty('checked', true);
     expect(screen.queryByText(/could not be captured/)).toBeNull();
     fillIn();
-    fireEvent.click(marked('data:image/png;base64,AQID'));
+    fireEvent.click(editor);
     await send();
     expect(post.mock.calls[0]?.[1]).toMatchObject({ screenshot: 'marked-AQID' });
   });
@@ -174,6 +175,7 @@ describe('ReportDialog', () => {
     fireEvent.click(marked(screenshot));
     fireEvent.click(attachBox());
     await pick(new File([new Uint8Array([4, 5, 6])], 'photo.jpg', { type: 'image/jpeg' }));
+    await screen.findByRole('button', { name: 'Mark data:image/jpeg;base64,BAUG' });
     expect(attachBox()).toHaveProperty('checked', true);
     // Nothing of the first picture is sent before the new one's editor gives its picture.
     await send();

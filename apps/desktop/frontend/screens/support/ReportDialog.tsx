@@ -1,4 +1,4 @@
-import { useEffect, useId, useRef, useState } from 'react';
+import { useEffect, useEffectEvent, useId, useRef, useState } from 'react';
 import { errorText } from '../../services/apiClient';
 import { apiClient } from '../../services/application';
 import type { TicketType } from '../../services/records';
@@ -36,14 +36,11 @@ export function ReportDialog({ screenshot, onClose }: ReportDialogProps) {
   useEffect(() => {
     subjectField.current?.focus();
   }, []);
-  // The latest callback is called, without listening anew each time the owner draws.
-  const closeTo = useRef(onClose);
-  useEffect(() => {
-    closeTo.current = onClose;
-  }, [onClose]);
+  // The owner's latest callback is called, without listening anew each time it draws.
+  const close = useEffectEvent(onClose);
   useEffect(() => {
     const closeOnEscape = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') closeTo.current();
+      if (event.key === 'Escape') close();
     };
     window.addEventListener('keydown', closeOnEscape);
     return () => {
@@ -178,7 +175,7 @@ export function ReportDialog({ screenshot, onClose }: ReportDialogProps) {
           )}
           {attaching && (
             <>
-              <AnnotationEditor key={picture} picture={picture} onChange={setEdited} />
+              <AnnotationEditor picture={picture} onChange={setEdited} />
               <p className="muted report-dialog__privacy">
                 Use “Hide” to cover anything private. Only you and the support team can see the
                 picture.
