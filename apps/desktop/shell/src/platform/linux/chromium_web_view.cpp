@@ -12,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/linux/browser_profile.hpp"
 #include "platform/linux/program_start.hpp"
 #include "platform/web_response.hpp"
 #include "web/byte_encodings.hpp"
@@ -133,8 +134,9 @@ std::expected<void, std::string> ChromiumWebView::run(const WebViewSetup& setup)
   if (wake_.get() < 0) return std::unexpected("cannot create the event loop's wake-up");
 
   const EndRequests end_requests(wake_.get());
-  std::error_code ignored;
-  std::filesystem::create_directories(profile_, ignored);
+  if (auto prepared = prepare_browser_profile(profile_); !prepared) {
+    return std::unexpected(prepared.error());
+  }
   auto browser = ChromiumProcess::start(profile_, browser_arguments(setup, origin_));
   if (!browser) return std::unexpected(browser.error());
   const int commands = browser->commands_fd();
