@@ -1,79 +1,20 @@
 // Measurements the figures take inside the lab page, beside what the lab offers the tests: the
 // colour at one spot of every picture the viewer shows, and the counters of the link's video.
+import { startColourWatch, takeShownColours } from '../fixtures/colourWatch';
 import { labHub, latestPeerConnection } from './lab';
 import type {
   FramePacing,
   LabFigures,
-  PictureSpot,
   ReceivedVideo,
   SentVideo,
-  ShownColour,
   VideoCounters,
   ViewerStart,
 } from './labFiguresApi';
-
-/** Farther than this from every colour watched for (in RGB units), a picture is between two. */
-const nearEnough = 90;
-/** The square around the watched spot that is read, in pixels of the picture. */
-const spotPixels = 8;
 
 type Stats = Record<string, unknown>;
 
 /** A time of the page's clock in milliseconds since the epoch, as the desktop's tools print. */
 const sinceEpoch = (pageTime: number) => performance.timeOrigin + pageTime;
-
-/** The index of the colour of `colours` nearest (red, green, blue), if it is near enough. */
-function nearestColour(pixel: Uint8ClampedArray, colours: readonly number[]): number | null {
-  const [red = 0, green = 0, blue = 0] = pixel;
-  let nearest: number | null = null;
-  let shortest = nearEnough;
-  colours.forEach((colour, index) => {
-    const distance = Math.hypot(
-      red - ((colour >> 16) & 0xff),
-      green - ((colour >> 8) & 0xff),
-      blue - (colour & 0xff),
-    );
-    if (distance < shortest) {
-      shortest = distance;
-      nearest = index;
-    }
-  });
-  return nearest;
-}
-
-let watch: { readonly frames: ShownColour[]; stop(): void } | undefined;
-
-function watchColours(spot: PictureSpot, colours: readonly number[]): void {
-  watch?.stop();
-  const video = document.querySelector<HTMLVideoElement>('video[aria-label="Remote screen"]');
-  if (video === null) throw new Error('no picture has arrived');
-  const canvas = document.createElement('canvas');
-  canvas.width = 1;
-  canvas.height = 1;
-  const context = canvas.getContext('2d', { willReadFrequently: true });
-  if (context === null) throw new Error('no canvas to read the picture in');
-  const frames: ShownColour[] = [];
-  let request = 0;
-  // The callback runs once per picture handed to the compositor, with that picture current.
-  const read: VideoFrameRequestCallback = (_, metadata) => {
-    const left = spot.x * video.videoWidth - spotPixels / 2;
-    const top = spot.y * video.videoHeight - spotPixels / 2;
-    context.drawImage(video, left, top, spotPixels, spotPixels, 0, 0, 1, 1);
-    frames.push({
-      shownAt: sinceEpoch(metadata.expectedDisplayTime),
-      receivedAt: metadata.receiveTime === undefined ? null : sinceEpoch(metadata.receiveTime),
-      index: nearestColour(context.getImageData(0, 0, 1, 1).data, colours),
-    });
-    request = video.requestVideoFrameCallback(read);
-  };
-  request = video.requestVideoFrameCallback(read);
-  watch = {
-    frames,
-    stop() {
-      video.cancelVideoFrameCallback(request);
-    },
-  };
-}
 
 const numberOf = (entry: Stats, name: string) => {
   const value = entry[name];
@@ -200,16 +141,13 @@ async function framePacing(ms: number): Promise<FramePacing> {
 }
 
 const labFigures: LabFigures = {
-  watchColours,
+  watchColours(spot, colours) {
+    startColourWatch({ selector: 'video[aria-label="Remote screen"]', spot, colours });
+  },
   watchViewerStart,
   viewerStart: (): ViewerStart => ({ ...viewerStart }),
   framePacing,
-  shownColours() {
-    watch?.stop();
-    const frames = watch?.frames ?? [];
-    watch = undefined;
-    return frames;
-  },
+  shownColours: takeShownColours,
   videoCounters,
 };
 
