@@ -14,9 +14,16 @@ import {
   type QualityPreset,
 } from '../../apps/desktop/frontend/services/qualityPresets';
 import type { Desktop } from './fixtures/desktop';
-import { percentile } from './fixtures/figures';
-import { openFlippingWindow, openMovingWindow, type ColourChange } from './fixtures/patternWindow';
-import { watchPointer, type PointerArrival } from './fixtures/pointerWatch';
+import {
+  flipColours as colours,
+  inputLine,
+  ms,
+  pictureLines,
+  timeChanges,
+  timeMoves,
+  verdict,
+} from './fixtures/liveLatency';
+import { openFlippingWindow, openMovingWindow } from './fixtures/patternWindow';
 import {
   coresBetween,
   coresByRole,
@@ -28,18 +35,11 @@ import {
 import { descendantsOf } from './fixtures/procfs';
 import { sharedScreen as screen, startLiveSessionWorld } from './fixtures/liveSession';
 import type { Geometry } from './fixtures/typingWindow';
-import type {
-  ReceivedVideo,
-  SentVideo,
-  ShownColour,
-  VideoCounters,
-} from './session-lab/labFiguresApi';
+import type { ReceivedVideo, SentVideo, VideoCounters } from './session-lab/labFiguresApi';
 
 // Right of the shell's 1100 × 760 window, which is kept on top at the top left.
 const flipArea: Geometry = { x: 1180, y: 80, width: 240, height: 240 };
 const movingArea: Geometry = { x: 1150, y: 40, width: 440, height: 820 };
-/** Red, green, blue and white: far apart in every channel an encoder keeps. */
-const colours = [0xff0000, 0x00ff00, 0x0000ff, 0xffffff];
 
 /**
  * Far enough apart that each move lands before the next leaves, so the way through is timed and
@@ -93,58 +93,7 @@ const goals = {
   hostCores: 1,
 };
 
-const pause = (ms: number) => new Promise((done) => setTimeout(done, ms));
-const verdict = (met: boolean) => (met ? 'met' : 'MISSED');
-const ms = (value: number) => `${value.toFixed(1)} ms`;
-const sorted = (values: readonly number[]) => [...values].sort((a, b) => a - b);
-/** Percentiles of the ascending `values`, such as "p50 2.4 ms, max 29.1 ms". */
-const spread = (values: readonly number[], shares: readonly number[]) =>
-  shares
-    .map(
-      (share) =>
-        `${share === 1 ? 'max' : `p${String(share * 100)}`} ${ms(percentile(values, share))}`,
-    )
-    .join(', ');
-
-/** The first arrival at each target pixel minus the time its move was sent; NaN when none. */
-function inputLatencies(
-  targets: readonly { x: number; y: number }[],
-  sentAt: readonly number[],
-  arrivals: readonly PointerArrival[],
-): number[] {
-  return targets.map((target, index) => {
-    const arrival = arrivals.find(({ x, y }) => x === target.x && y === target.y);
-    return arrival === undefined ? Number.NaN : arrival.at - (sentAt[index] ?? Number.NaN);
-  });
-}
-
-/**
- * For each change of the window, the first picture after it that shows its colour: the time
- * until that picture was shown and until its last packet arrived. Pictures are taken in order,
- * so a colour shown two seconds earlier is never taken for a later change.
- */
-function pictureLatencies(
-  changes: readonly ColourChange[],
-  frames: readonly ShownColour[],
-): { shown: number; received: number | null }[] {
-  let cursor = 0;
-  return changes.flatMap((change) => {
-    const found = frames.findIndex(
-      (frame, index) =>
-        index >= cursor && frame.index === change.index && frame.shownAt >= change.at,
-    );
-    if (found < 0) return [];
-    cursor = found;
-    const frame = frames[found];
-    if (frame === undefined) return [];
-    return [
-      {
-        shown: frame.shownAt - change.at,
-        received: frame.receivedAt === null ? null : frame.receivedAt - change.at,
-      },
-    ];
-  });
-}
+const pause = (duration: number) => new Promise((done) => setTimeout(done, duration));
 
 /** `value` lies within the goal's share of `cap`. */
 const nearCap = (value: number, cap: number) => Math.abs(value - cap) <= goals.capShare * cap;
@@ -255,15 +204,13 @@ describe('a live session shared by the real shell on an X desktop and watched fr
   it('times moves from the viewer page to the X pointer', async () => {
     const { desktop, viewer, end } = live();
     const id = await connect('ScreenView, Mouse', defaultQuality);
-    const watch = await watchPointer(desktop);
     // A distinct pixel for every move, right of the shell's window so its page sees no hover.
     const targets = Array.from({ length: moves }, (_, index) => ({
       x: 1170 + index,
       y: 450 + (index % 9) * 20,
     }));
-    let sentAt: number[];
-    try {
-      sentAt = await viewer.evaluate(
+    const run = await timeMoves(desktop, targets, () =>
+      viewer.evaluate(
         async ({ points, gapMs, size }) => {
           const times: number[] = [];
           for (const { x, y } of points) {
@@ -279,20 +226,14 @@ describe('a live session shared by the real shell on an X desktop and watched fr
           return times;
         },
         { points: targets, gapMs: moveGapMs, size: screen },
-      );
-      await pause(500);
-    } finally {
-      await watch.stop();
-    }
-    const latencies = inputLatencies(targets, sentAt, watch.arrivals());
-    const arrived = sorted(latencies.filter((value) => !Number.isNaN(value)));
-    const p99 = percentile(arrived, 0.99);
+      ),
+    );
     console.log(
-      `input latency, viewer page's move to the X pointer, ${String(moves)} moves ` +
-        `${String(moveGapMs)} ms apart: ${spread(arrived, [0.5, 0.99, 1])}, ` +
-        `${String(moves - arrived.length)} never arrived ` +
-        `(goal p99 < ${String(goals.inputP99Ms)} ms): ` +
-        verdict(arrived.length === moves && p99 < goals.inputP99Ms),
+      inputLine(
+        `viewer page's move to the X pointer, ${String(moveGapMs)} ms apart`,
+        run,
+        goals.inputP99Ms,
+      ),
     );
     await end(id);
   }, 120_000);
@@ -300,55 +241,29 @@ describe('a live session shared by the real shell on an X desktop and watched fr
   it('times a window change on the host to the picture the viewer shows', async () => {
     const { desktop, viewer, end } = live();
     const id = await connect('ScreenView', defaultQuality);
-    const flipping = await openFlippingWindow(desktop, flipArea, flipMs, colours);
-    let frames: ShownColour[];
-    let watchedFrom: number;
-    try {
-      // The window's first picture reaches the viewer before the watch begins.
-      await pause(2_000);
-      const spot = {
-        x: (flipArea.x + flipArea.width / 2) / screen.width,
-        y: (flipArea.y + flipArea.height / 2) / screen.height,
-      };
-      watchedFrom = Date.now();
-      await viewer.evaluate(
-        ([where, list]) => {
-          window.labFigures.watchColours(where, list);
-        },
-        [spot, colours] as const,
-      );
-      await pause((flips + 2) * flipMs);
-      frames = await viewer.evaluate(() => window.labFigures.shownColours());
-    } finally {
-      await flipping.stop();
-    }
-    const changes = flipping
-      .changes()
-      .filter((change) => change.at > watchedFrom + flipMs / 2)
-      .slice(0, flips);
-    const latencies = pictureLatencies(changes, frames);
-    const shown = sorted(latencies.map((latency) => latency.shown));
-    const received = sorted(
-      latencies.flatMap((latency) => (latency.received === null ? [] : [latency.received])),
+    const run = await timeChanges(
+      desktop,
+      screen,
+      flipArea,
+      {
+        start: (spot, list) =>
+          viewer.evaluate(
+            ([where, watched]) => {
+              window.labFigures.watchColours(where, watched);
+            },
+            [spot, list] as const,
+          ),
+        take: () => viewer.evaluate(() => window.labFigures.shownColours()),
+      },
+      { flipMs, flips },
     );
-    const afterReceipt = sorted(
-      latencies.flatMap((latency) =>
-        latency.received === null ? [] : [latency.shown - latency.received],
-      ),
-    );
-    const p50 = percentile(shown, 0.5);
     console.log(
-      [
-        `picture latency, glass to glass, window change to the viewer's picture ` +
-          `at "${defaultQuality.label}", ${String(changes.length)} changes ${String(flipMs)} ms ` +
-          `apart: ${spread(shown, [0.5, 0.95, 1])}, ` +
-          `${String(changes.length - latencies.length)} never shown ` +
-          `(goal p50 < ${String(goals.pictureP50Ms)} ms): ${verdict(p50 < goals.pictureP50Ms)}`,
-        `  of which change to the picture's last packet received: ${spread(received, [0.5, 0.95])}; ` +
-          `received to shown: ${spread(afterReceipt, [0.5, 0.95])} ` +
-          `(${String(frames.length)} pictures shown in ` +
-          `${((changes.length * flipMs) / 1000).toFixed(0)} s)`,
-      ].join('\n'),
+      pictureLines(
+        `window change to the viewer's picture at "${defaultQuality.label}"`,
+        run,
+        flipMs,
+        goals.pictureP50Ms,
+      ).join('\n'),
     );
     await end(id);
   }, 120_000);

@@ -6,17 +6,22 @@ import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchChromium } from './fixtures/browser';
-import { startColourWatch, takeShownColours } from './fixtures/colourWatch';
 import { stopChild } from './fixtures/processes';
 import { consent, goTo, linkEnd, soon, toolbar } from './fixtures/people';
-import { openFlippingWindow } from './fixtures/patternWindow';
+import { timeChanges, type PictureRun } from './fixtures/liveLatency';
+import { startShapedPath, type ShapedPath } from './fixtures/shapedPath';
+import { startTurnServer, type RunningTurnServer } from './fixtures/turn';
 import {
   chooseFile,
   clickThroughPicture,
+  desktopScreen,
   hubConnections,
+  internetLinks,
+  relayedThrough,
   moveThroughPicture,
   shootDesktops,
   startTwoComputers,
+  watchPicture,
   type Computer,
 } from './fixtures/twoComputers';
 import { openTypingWindow, pointerOf, type TypingWindow } from './fixtures/typingWindow';
@@ -27,8 +32,6 @@ const typedText = 'Grüße, 123!';
 const fileSize = 20 * 1024 * 1024;
 const clipText = 'Ticket 4711: the printer on floor 2';
 const webmSignature = [0x1a, 0x45, 0xdf, 0xa3];
-/** Red, green, blue and white: far apart in every channel an encoder keeps. */
-const colours = [0xff0000, 0x00ff00, 0x0000ff, 0xffffff];
 const flipArea = { x: 1180, y: 420, width: 240, height: 240 };
 const flipMs = 500;
 
@@ -66,6 +69,8 @@ describe('two computers, each a real shell on a desktop of its own', () => {
   let folder = '';
   let target: TypingWindow | undefined;
   let player: Browser | undefined;
+  let turn: RunningTurnServer | undefined;
+  let path: ShapedPath | undefined;
   let idOfA = '';
   let idOfB = '';
 
@@ -73,13 +78,30 @@ describe('two computers, each a real shell on a desktop of its own', () => {
     folder = await mkdtemp(join(tmpdir(), 'corvane-two-computers-'));
     target = await openTypingWindow(world().a.desktop, folder, '+1180+80');
     player = await launchChromium(['--autoplay-policy=no-user-gesture-required']);
+    turn = await startTurnServer();
+    path = await startShapedPath(Number(/:(\d+)$/.exec(turn.url)?.[1]));
   });
 
   afterAll(async () => {
+    await path?.stop();
+    await turn?.stop();
     await player?.close();
     await target?.stop();
     if (folder !== '') await rm(folder, { recursive: true, force: true });
   });
+
+  /** B ends the session from its toolbar; both sides let it go. */
+  async function endFromB(): Promise<void> {
+    const { a, b } = world();
+    await toolbar(b.page).getByRole('button', { name: 'End' }).click();
+    await b.page.getByText('Session ended: You ended the session.', { exact: true }).waitFor();
+    await panel(a.page).waitFor({ state: 'detached', ...linkEnd });
+  }
+
+  const relay = () => {
+    if (turn === undefined || path === undefined) throw new Error('the suite did not start');
+    return { turn, path };
+  };
 
   const typing = () => {
     if (target === undefined) throw new Error('the suite did not start');
@@ -267,54 +289,67 @@ describe('two computers, each a real shell on a desktop of its own', () => {
   }, 60_000);
 
   it('the service restarts mid-session: the picture goes on, the hubs come back, changes still arrive', async () => {
-    const { service, a, b } = world();
+    const { a, b, restartService } = world();
     await connect(['Control mouse and keyboard']);
-    const flipping = await openFlippingWindow(a.desktop, flipArea, flipMs, colours);
     const opened = hubConnections([a, b]);
+    let run: PictureRun;
     try {
-      await b.page.waitForTimeout(2_000);
-      await b.page.evaluate(startColourWatch, {
-        selector: 'video[aria-label="Remote screen"]',
-        spot: {
-          x: (flipArea.x + flipArea.width / 2) / 1600,
-          y: (flipArea.y + flipArea.height / 2) / 900,
+      run = await timeChanges(a.desktop, desktopScreen, flipArea, watchPicture(b), {
+        flipMs,
+        flips: 16,
+        meanwhile: async () => {
+          await b.page.waitForTimeout(1_000);
+          await restartService();
         },
-        colours,
       });
-      const watchedFrom = Date.now();
-      await service.restart();
       // Each hub connects anew: at once, or at its next try.
       await expect.poll(() => opened.count(a), { timeout: 30_000 }).toBeGreaterThan(0);
       await expect.poll(() => opened.count(b), { timeout: 30_000 }).toBeGreaterThan(0);
-      await b.page.waitForTimeout(2_000);
-      const frames = await b.page.evaluate(takeShownColours);
-      const changes = flipping.changes().filter((change) => change.at > watchedFrom + flipMs);
-      // Every change of A's screen during the restart reached B's picture, in order.
-      let cursor = 0;
-      const missed = changes.filter((change) => {
-        const found = frames.findIndex(
-          (frame, index) =>
-            index >= cursor && frame.index === change.index && frame.shownAt >= change.at,
-        );
-        if (found < 0) return true;
-        cursor = found;
-        return false;
-      });
-      expect(changes.length).toBeGreaterThan(4);
-      expect(missed).toEqual([]);
     } finally {
       opened.stop();
-      await flipping.stop();
     }
+    // Every change of A's screen while the service was away reached B's picture, in order.
+    expect(run.changes).toBe(16);
+    expect(run.shown).toHaveLength(run.changes);
     await panelBox(a.page, 'Control').uncheck();
     await toolbar(b.page).getByText('View only', { exact: true }).waitFor({ timeout: 5_000 });
     await panelBox(a.page, 'Control').check();
     await toolbar(b.page).getByText('Full control', { exact: true }).waitFor({ timeout: 5_000 });
     await shootDesktops(world(), '10-after-restart');
-    await toolbar(b.page).getByRole('button', { name: 'End' }).click();
-    await b.page.getByText('Session ended: You ended the session.', { exact: true }).waitFor();
-    await panel(a.page).waitFor({ state: 'detached', ...linkEnd });
+    await endFromB();
   }, 120_000);
+
+  it.each(internetLinks.map((link, index) => ({ ...link, step: String(11 + index) })))(
+    'over a link of $name the session connects through the relay and stays usable',
+    async ({ step, ...link }) => {
+      const { a, b, restartService } = world();
+      const { turn, path } = relay();
+      await restartService(relayedThrough(path, turn));
+      await path.shape(link);
+      try {
+        await connect(['Control mouse and keyboard']);
+        const { geometry } = typing();
+        const before = await typing().typed();
+        await clickThroughPicture(b, { x: geometry.x + 60, y: geometry.y + 60 });
+        await b.desktop.x('xdotool', 'type', '--delay', '40', ' über');
+        await expect.poll(() => typing().typed(), soon).toBe(`${before} über`);
+        // The picture follows A's screen: pictures may come later or coarser, never not at all.
+        const run = await timeChanges(a.desktop, desktopScreen, flipArea, watchPicture(b), {
+          flipMs,
+          flips: 10,
+        });
+        expect(run.shown.length).toBeGreaterThan(run.changes / 2);
+        // All of it went through the shaped path: the forwarder and the rate limiter carried it.
+        expect((await path.limiterCounts()).packets).toBeGreaterThan(100);
+        await shootDesktops(world(), `${step}-shaped-link`);
+      } finally {
+        await path.unshaped();
+        // A session left running would stand in the way of the next one.
+        if ((await toolbar(b.page).count()) > 0) await endFromB();
+      }
+    },
+    120_000,
+  );
 
   it('both shells restart, still signed in and with the same IDs', async () => {
     const { a, b } = world();
