@@ -7,6 +7,7 @@ import {
   type Deferred,
   description,
   FakeHub,
+  type FakePeerConnection,
   flush,
   fakePeerConnections,
   fakeService,
@@ -16,6 +17,7 @@ import {
   waitingFile,
 } from './fakePeerLink';
 import { grantRefreshMs, startHostSession } from './hostSession';
+import { pictureFitMs } from './pictureFit';
 import { statusPollMs } from './peerLink';
 
 /** A captured track: it ends only when the test says so, and stopping it fires nothing. */
@@ -363,6 +365,56 @@ describe('offering', () => {
     await flush();
     expect(pc.createOffer).toHaveBeenCalledOnce();
     expect(hub.sent('offer')).toEqual([]);
+  });
+});
+
+describe('the picture on a narrow link', () => {
+  /** The link's report as the stack gives it, estimating what the host may send. */
+  const estimate = (pc: FakePeerConnection, availableBps: number) => {
+    pc.statsEntries = [
+      { type: 'transport', selectedCandidatePairId: 'in-use' },
+      { type: 'candidate-pair', id: 'in-use', availableOutgoingBitrate: availableBps },
+    ];
+  };
+  /** From now on, the down-scaling that each setting of the picture's encoding asks for. */
+  const scalings = (pc: FakePeerConnection) => {
+    const asked: (number | undefined)[] = [];
+    pc.sender('video').setParameters.mockImplementation((parameters) => {
+      const { encodings } = parameters as { encodings: RTCRtpEncodingParameters[] };
+      asked.push(encodings[0]?.scaleResolutionDownBy);
+      return Promise.resolve();
+    });
+    return asked;
+  };
+
+  it('shrinks as far as the link needs and grows back a step at each reading', async () => {
+    const { pc, session } = await started({ preset: qualityPresets[2] });
+    const asked = scalings(pc);
+    estimate(pc, 300_000);
+    await vi.advanceTimersByTimeAsync(pictureFitMs);
+    expect(asked).toEqual([3]);
+    estimate(pc, 5_000_000);
+    await vi.advanceTimersByTimeAsync(pictureFitMs * 4);
+    expect(asked).toEqual([3, 2, 1.5, 1]);
+    session.stop();
+    estimate(pc, 300_000);
+    await vi.advanceTimersByTimeAsync(pictureFitMs * 2);
+    expect(asked).toEqual([3, 2, 1.5, 1]);
+  });
+
+  it('tries again when the stack refuses, and an offer made later keeps the fitted size', async () => {
+    const { hub, pc } = await started({ preset: qualityPresets[2] });
+    const picture = pc.sender('video');
+    const asked = scalings(pc);
+    picture.setParameters.mockRejectedValueOnce(new DOMException('busy', 'InvalidStateError'));
+    estimate(pc, 300_000);
+    await vi.advanceTimersByTimeAsync(pictureFitMs * 2);
+    // The refused setting asked for 3 as well; the one after it took.
+    expect(picture.setParameters).toHaveBeenCalledTimes(2);
+    expect(asked).toEqual([3]);
+    await hub.deliver('ready', 'viewer', null);
+    await flush();
+    expect(picture.parameters.encodings[0]?.scaleResolutionDownBy).toBe(3);
   });
 });
 

@@ -5,6 +5,7 @@ import type { QualityPreset } from '../services/qualityPresets';
 import { sessions } from '../services/resources';
 import { ExtrasChannel } from './extrasChannel';
 import { FileChannel } from './fileChannel';
+import { availableBitrate, fitScale, pictureFitMs } from './pictureFit';
 import {
   openPeerLink,
   type LinkStats,
@@ -112,6 +113,9 @@ export async function startHostSession(
 
   // Once cleaned up, nothing grants again: a late permission change would open a fresh grant.
   let cleanedUp = false;
+  // The picture's down-scaling: the preset's, or more while the link is narrower than it.
+  let scale = preset.scale;
+  let fitTimer: ReturnType<typeof setInterval> | undefined = undefined;
 
   function apply(list: string): void {
     if (cleanedUp) return;
@@ -127,6 +131,7 @@ export async function startHostSession(
   function cleanUp(): void {
     cleanedUp = true;
     clearInterval(refreshTimer);
+    clearInterval(fitTimer);
     files.close();
     // Cleared before revoking, so a control message handled after the end reaches nothing.
     granted = '';
@@ -199,10 +204,26 @@ export async function startHostSession(
     if (first === undefined) return;
     first.maxBitrate = preset.maxBitrate;
     first.maxFramerate = preset.maxFramerate;
-    first.scaleResolutionDownBy = preset.scale;
+    first.scaleResolutionDownBy = scale;
     // Refused, the picture goes out with the stack's default encoding.
     await videoSender.setParameters(parameters).catch(() => undefined);
   }
+
+  /** Shrinks or grows the picture to what the link now carries; a refusal is tried again. */
+  async function fit(): Promise<void> {
+    const available = availableBitrate(await pc.getStats());
+    if (available === undefined || cleanedUp) return;
+    const fitted = fitScale(preset, scale, available);
+    const parameters = videoSender.getParameters();
+    const [first] = parameters.encodings;
+    if (fitted === scale || first === undefined) return;
+    first.scaleResolutionDownBy = fitted;
+    await videoSender.setParameters(parameters);
+    scale = fitted;
+  }
+  fitTimer = setInterval(() => {
+    fit().catch(() => undefined);
+  }, pictureFitMs);
 
   // The user stopped sharing, or the shared source went away: the session is over for both.
   videoTrack.addEventListener('ended', () => {
