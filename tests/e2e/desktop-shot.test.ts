@@ -1,35 +1,11 @@
 import { readFile } from 'node:fs/promises';
-import type { Browser, Page } from 'playwright-core';
+import type { Browser } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchChromium } from './fixtures/browser';
 import { startDesktop, type Desktop } from './fixtures/desktop';
 import { readXwd, saveDesktopScreenshot } from './fixtures/desktopShot';
 import { openFlippingWindow } from './fixtures/patternWindow';
-import { countNear, type Area, type Rgb } from './fixtures/pictures';
-
-/** Decodes the PNG `base64` in `page` and reads its size and the pixels of `area`. */
-function readPng(page: Page, base64: string, area: Area) {
-  return page.evaluate(
-    async ([content, { x, y, width, height }]) => {
-      const picture = new Image();
-      picture.src = `data:image/png;base64,${content}`;
-      await picture.decode();
-      const canvas = document.createElement('canvas');
-      canvas.width = picture.naturalWidth;
-      canvas.height = picture.naturalHeight;
-      const context = canvas.getContext('2d');
-      if (context === null) throw new Error('no 2D canvas');
-      context.drawImage(picture, 0, 0);
-      const { data } = context.getImageData(x, y, width, height);
-      const pixels: [number, number, number][] = [];
-      for (let at = 0; at < data.length; at += 4) {
-        pixels.push([data[at] ?? 0, data[at + 1] ?? 0, data[at + 2] ?? 0]);
-      }
-      return { width: canvas.width, height: canvas.height, pixels };
-    },
-    [base64, area] as const,
-  );
-}
+import { countNear, readPicture, type Rgb } from './fixtures/pictures';
 
 /** An XWD file of one row of `pixels`, 32 bits each, with the header fields `changes` alters. */
 function xwdOf(pixels: readonly number[], changes: Readonly<Record<number, number>> = {}) {
@@ -84,7 +60,12 @@ describe('a screenshot of a whole X desktop', () => {
       height: area.height + 2 * margin,
     };
     const page = await browser.newPage();
-    const picture = await readPng(page, (await readFile(path)).toString('base64'), around);
+    const picture = await readPicture(
+      page,
+      'image/png',
+      (await readFile(path)).toString('base64'),
+      around,
+    );
     await page.close();
     expect([picture.width, picture.height]).toEqual([640, 480]);
     const inside: Rgb[] = [];

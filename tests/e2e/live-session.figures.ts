@@ -7,7 +7,6 @@
 import { availableParallelism } from 'node:os';
 import type { Page } from 'playwright-core';
 import { describe, it } from 'vitest';
-import type { InputEvent } from '../../apps/desktop/frontend/services/inputEvent';
 import {
   defaultQuality,
   qualityPresets,
@@ -33,7 +32,12 @@ import {
   type ProcessorSample,
 } from './fixtures/processorTime';
 import { descendantsOf } from './fixtures/procfs';
-import { sharedScreen as screen, startLiveSessionWorld } from './fixtures/liveSession';
+import {
+  labPictureWatch,
+  sendLabMoves,
+  sharedScreen as screen,
+  startLiveSessionWorld,
+} from './fixtures/liveSession';
 import type { Geometry } from './fixtures/typingWindow';
 import type { ReceivedVideo, SentVideo, VideoCounters } from './session-lab/labFiguresApi';
 
@@ -209,25 +213,7 @@ describe('a live session shared by the real shell on an X desktop and watched fr
       x: 1170 + index,
       y: 450 + (index % 9) * 20,
     }));
-    const run = await timeMoves(desktop, targets, () =>
-      viewer.evaluate(
-        async ({ points, gapMs, size }) => {
-          const times: number[] = [];
-          for (const { x, y } of points) {
-            const move: InputEvent = {
-              type: 'move',
-              x: x / (size.width - 1),
-              y: y / (size.height - 1),
-            };
-            times.push(performance.timeOrigin + performance.now());
-            window.lab.input(move);
-            await new Promise((done) => setTimeout(done, gapMs));
-          }
-          return times;
-        },
-        { points: targets, gapMs: moveGapMs, size: screen },
-      ),
-    );
+    const run = await timeMoves(desktop, targets, () => sendLabMoves(viewer, targets, moveGapMs));
     console.log(
       inputLine(
         `viewer page's move to the X pointer, ${String(moveGapMs)} ms apart`,
@@ -241,22 +227,10 @@ describe('a live session shared by the real shell on an X desktop and watched fr
   it('times a window change on the host to the picture the viewer shows', async () => {
     const { desktop, viewer, end } = live();
     const id = await connect('ScreenView', defaultQuality);
-    const run = await timeChanges(
-      desktop,
-      screen,
-      flipArea,
-      {
-        start: (spot, list) =>
-          viewer.evaluate(
-            ([where, watched]) => {
-              window.labFigures.watchColours(where, watched);
-            },
-            [spot, list] as const,
-          ),
-        take: () => viewer.evaluate(() => window.labFigures.shownColours()),
-      },
-      { flipMs, flips },
-    );
+    const run = await timeChanges(desktop, screen, flipArea, labPictureWatch(viewer), {
+      flipMs,
+      flips,
+    });
     console.log(
       pictureLines(
         `window change to the viewer's picture at "${defaultQuality.label}"`,

@@ -8,7 +8,6 @@
 // does on a link narrower than the preset. A benchmark, not a test: bench/two-computer-figures runs
 // it in a network namespace of its own and it only prints, each figure beside its goal.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { InputEvent } from '../../apps/desktop/frontend/services/inputEvent';
 import { defaultQuality } from '../../apps/desktop/frontend/services/qualityPresets';
 import { percentile } from './fixtures/figures';
 import {
@@ -23,7 +22,12 @@ import {
   type InputRun,
   type PictureRun,
 } from './fixtures/liveLatency';
-import { sharedScreen, startLiveSessionWorld } from './fixtures/liveSession';
+import {
+  labPictureWatch,
+  sendLabMoves,
+  sharedScreen,
+  startLiveSessionWorld,
+} from './fixtures/liveSession';
 import {
   keepPeerConnections,
   pointerMoves,
@@ -34,10 +38,11 @@ import {
   type LinkCounters,
 } from './fixtures/pageTimes';
 import { openMovingWindow } from './fixtures/patternWindow';
-import { consent, goTo, toolbar } from './fixtures/people';
+import { consent, toolbar } from './fixtures/people';
 import { startShapedPath, type ShapedPath } from './fixtures/shapedPath';
 import { startTurnServer, type RunningTurnServer } from './fixtures/turn';
 import {
+  askForFullControl,
   desktopScreen,
   hubConnections,
   internetLinks,
@@ -102,43 +107,15 @@ describe('the session engine alone, between the lab in two shells on desktops of
       y: firstMove.y,
     }));
     engine.input = await timeMoves(desktop, targets, () =>
-      viewer.evaluate(
-        async ({ points, gapMs, size }) => {
-          const times: number[] = [];
-          for (const { x, y } of points) {
-            const move: InputEvent = {
-              type: 'move',
-              x: x / (size.width - 1),
-              y: y / (size.height - 1),
-            };
-            times.push(performance.timeOrigin + performance.now());
-            window.lab.input(move);
-            await new Promise((done) => setTimeout(done, gapMs));
-          }
-          return times;
-        },
-        { points: targets, gapMs: moveGapMs, size: sharedScreen },
-      ),
+      sendLabMoves(viewer, targets, moveGapMs),
     );
     console.log(
       inputLine(`engine alone, the lab's move to the X pointer`, engine.input, goals.inputP99Ms),
     );
-    engine.picture = await timeChanges(
-      desktop,
-      sharedScreen,
-      flipArea,
-      {
-        start: (spot, colours) =>
-          viewer.evaluate(
-            ([where, watched]) => {
-              window.labFigures.watchColours(where, watched);
-            },
-            [spot, colours] as const,
-          ),
-        take: () => viewer.evaluate(() => window.labFigures.shownColours()),
-      },
-      { flipMs, flips },
-    );
+    engine.picture = await timeChanges(desktop, sharedScreen, flipArea, labPictureWatch(viewer), {
+      flipMs,
+      flips,
+    });
     console.log(
       pictureLines('engine alone, on loopback', engine.picture, flipMs, goals.pictureP50Ms).join(
         '\n',
@@ -183,12 +160,7 @@ describe('two computers, each a real shell on a desktop of its own, through the 
       text: 'Connect',
       selector: 'video[aria-label="Remote screen"]',
     });
-    await goTo(b.page, 'Remote Access');
-    const field = b.page.getByLabel('Remote ID');
-    await field.clear();
-    await field.pressSequentially(id);
-    await b.page.getByRole('button', { name: 'Full control' }).click();
-    await b.page.getByRole('button', { name: 'Connect', exact: true }).click();
+    await askForFullControl(b, id);
     const dialog = consent(a.page);
     await dialog.getByRole('checkbox', { name: 'Control mouse and keyboard', exact: true }).check();
     await dialog.getByRole('button', { name: 'Accept', exact: true }).click();

@@ -7,11 +7,12 @@ import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchChromium } from './fixtures/browser';
 import { stopChild } from './fixtures/processes';
-import { consent, goTo, linkEnd, soon, toolbar } from './fixtures/people';
+import { consent, linkEnd, soon, toolbar } from './fixtures/people';
 import { timeChanges, type PictureRun } from './fixtures/liveLatency';
 import { startShapedPath, type ShapedPath } from './fixtures/shapedPath';
 import { startTurnServer, type RunningTurnServer } from './fixtures/turn';
 import {
+  askForFullControl,
   chooseFile,
   clickThroughPicture,
   desktopScreen,
@@ -123,12 +124,7 @@ describe('two computers, each a real shell on a desktop of its own', () => {
   /** B asks for A in full control; A allows `allowed` (consent labels) and accepts. */
   async function connect(allowed: readonly string[], step?: string): Promise<void> {
     const { a, b } = world();
-    await goTo(b.page, 'Remote Access');
-    const field = b.page.getByLabel('Remote ID');
-    await field.clear();
-    await field.pressSequentially(idOfA);
-    await b.page.getByRole('button', { name: 'Full control' }).click();
-    await b.page.getByRole('button', { name: 'Connect', exact: true }).click();
+    await askForFullControl(b, idOfA);
     const dialog = consent(a.page);
     await dialog.waitFor();
     if (step !== undefined) await shootDesktops(world(), step);
@@ -285,6 +281,8 @@ describe('two computers, each a real shell on a desktop of its own', () => {
       .waitFor(linkEnd);
     // Stopping is the owner's own doing, so A's page says nothing more.
     expect(await statusLine(a.page).count()).toBe(0);
+    // B's window has just gone back from the remote screen to its page; a person looks then.
+    await b.page.waitForTimeout(500);
     await shootDesktops(world(), '9-ended');
   }, 60_000);
 
