@@ -9,6 +9,7 @@ import { launchChromium } from './fixtures/browser';
 import { stopChild } from './fixtures/processes';
 import { consent, linkEnd, soon, toolbar } from './fixtures/people';
 import { timeChanges, type PictureRun } from './fixtures/liveLatency';
+import { openMovingWindow } from './fixtures/patternWindow';
 import { startShapedPath, type ShapedPath } from './fixtures/shapedPath';
 import { startTurnServer, type RunningTurnServer } from './fixtures/turn';
 import {
@@ -35,6 +36,9 @@ const clipText = 'Ticket 4711: the printer on floor 2';
 const webmSignature = [0x1a, 0x45, 0xdf, 0xa3];
 const flipArea = { x: 1180, y: 420, width: 240, height: 240 };
 const flipMs = 500;
+/** Right of the changing window: scrolling squares, which take every bit a link has. */
+const busyArea = { x: 1430, y: 40, width: 160, height: 840 };
+const remoteScreen = 'video[aria-label="Remote screen"]';
 
 const sha256 = async (path: string) =>
   createHash('sha256')
@@ -348,6 +352,41 @@ describe('two computers, each a real shell on a desktop of its own', () => {
     },
     120_000,
   );
+
+  it('on a link narrower than the preset, the picture shrinks and keeps up with A', async () => {
+    const { a, b } = world();
+    const { path } = relay();
+    const [, slow] = internetLinks;
+    if (slow === undefined) throw new Error('no slow link');
+    await path.shape({ ...slow, rateKbps: 1_000 });
+    try {
+      await connect(['Control mouse and keyboard']);
+      // A window that keeps changing wants more than the link carries.
+      const stopMoving = await openMovingWindow(a.desktop, busyArea, 'scroll', 8, 20);
+      try {
+        await expect
+          .poll(
+            () =>
+              b.page.locator(remoteScreen).evaluate((video: HTMLVideoElement) => video.videoWidth),
+            {
+              timeout: 30_000,
+            },
+          )
+          .toBeLessThan(desktopScreen.width);
+        const run = await timeChanges(a.desktop, desktopScreen, flipArea, watchPicture(b), {
+          flipMs,
+          flips: 10,
+        });
+        expect(run.shown.length).toBeGreaterThan(run.changes / 2);
+        await shootDesktops(world(), '13-narrow-link');
+      } finally {
+        await stopMoving();
+      }
+    } finally {
+      await path.unshaped();
+      if ((await toolbar(b.page).count()) > 0) await endFromB();
+    }
+  }, 120_000);
 
   it('both shells restart, still signed in and with the same IDs', async () => {
     const { a, b } = world();

@@ -17,7 +17,7 @@ import {
   waitingFile,
 } from './fakePeerLink';
 import { grantRefreshMs, startHostSession } from './hostSession';
-import { pictureFitMs } from './pictureFit';
+import { pictureFitMs, shortReadings } from './pictureFit';
 import { statusPollMs } from './peerLink';
 
 /** A captured track: it ends only when the test says so, and stopping it fires nothing. */
@@ -391,6 +391,9 @@ describe('the picture on a narrow link', () => {
     const { pc, session } = await started({ preset: qualityPresets[2] });
     const asked = scalings(pc);
     estimate(pc, 300_000);
+    // A shortage of two readings may be the estimate still climbing; the third one shrinks.
+    await vi.advanceTimersByTimeAsync(pictureFitMs * (shortReadings - 1));
+    expect(asked).toEqual([]);
     await vi.advanceTimersByTimeAsync(pictureFitMs);
     expect(asked).toEqual([3]);
     estimate(pc, 5_000_000);
@@ -408,7 +411,7 @@ describe('the picture on a narrow link', () => {
     const asked = scalings(pc);
     picture.setParameters.mockRejectedValueOnce(new DOMException('busy', 'InvalidStateError'));
     estimate(pc, 300_000);
-    await vi.advanceTimersByTimeAsync(pictureFitMs * 2);
+    await vi.advanceTimersByTimeAsync(pictureFitMs * (shortReadings + 1));
     // The refused setting asked for 3 as well; the one after it took.
     expect(picture.setParameters).toHaveBeenCalledTimes(2);
     expect(asked).toEqual([3]);

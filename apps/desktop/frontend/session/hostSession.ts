@@ -5,7 +5,7 @@ import type { QualityPreset } from '../services/qualityPresets';
 import { sessions } from '../services/resources';
 import { ExtrasChannel } from './extrasChannel';
 import { FileChannel } from './fileChannel';
-import { availableBitrate, fitScale, pictureFitMs } from './pictureFit';
+import { availableBitrate, PictureFit, pictureFitMs } from './pictureFit';
 import {
   openPeerLink,
   type LinkStats,
@@ -114,7 +114,7 @@ export async function startHostSession(
   // Once cleaned up, nothing grants again: a late permission change would open a fresh grant.
   let cleanedUp = false;
   // The picture's down-scaling: the preset's, or more while the link is narrower than it.
-  let scale = preset.scale;
+  const pictureFit = new PictureFit(preset);
   let fitTimer: ReturnType<typeof setInterval> | undefined = undefined;
 
   function apply(list: string): void {
@@ -204,7 +204,7 @@ export async function startHostSession(
     if (first === undefined) return;
     first.maxBitrate = preset.maxBitrate;
     first.maxFramerate = preset.maxFramerate;
-    first.scaleResolutionDownBy = scale;
+    first.scaleResolutionDownBy = pictureFit.scale;
     // Refused, the picture goes out with the stack's default encoding.
     await videoSender.setParameters(parameters).catch(() => undefined);
   }
@@ -213,13 +213,13 @@ export async function startHostSession(
   async function fit(): Promise<void> {
     const available = availableBitrate(await pc.getStats());
     if (available === undefined || cleanedUp) return;
-    const fitted = fitScale(preset, scale, available);
+    const wanted = pictureFit.wanted(available);
     const parameters = videoSender.getParameters();
     const [first] = parameters.encodings;
-    if (fitted === scale || first === undefined) return;
-    first.scaleResolutionDownBy = fitted;
+    if (wanted === pictureFit.scale || first === undefined) return;
+    first.scaleResolutionDownBy = wanted;
     await videoSender.setParameters(parameters);
-    scale = fitted;
+    pictureFit.took(wanted);
   }
   fitTimer = setInterval(() => {
     fit().catch(() => undefined);

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { qualityPresets } from '../services/qualityPresets';
-import { availableBitrate, fitScale } from './pictureFit';
+import { availableBitrate, fitScale, PictureFit } from './pictureFit';
 
 const [veryLow, low, normal] = qualityPresets;
 
@@ -8,8 +8,8 @@ describe('fitting the picture to the link', () => {
   it.each([
     // At its own size the normal preset needs 2 Mbit/s, at 1.5 889 kbit/s, at 2 500, at 3 222.
     { preset: normal, current: 1, available: 2_500_000, fitted: 1, why: 'a wide link keeps it' },
-    { preset: normal, current: 1, available: 1_600_000, fitted: 1, why: 'three quarters keep it' },
-    { preset: normal, current: 1, available: 1_400_000, fitted: 1.5, why: 'less shrinks a step' },
+    { preset: normal, current: 1, available: 2_000_000, fitted: 1, why: 'its own rate keeps it' },
+    { preset: normal, current: 1, available: 1_600_000, fitted: 1.5, why: 'less shrinks a step' },
     { preset: normal, current: 1, available: 300_000, fitted: 3, why: 'a narrow link, more steps' },
     { preset: normal, current: 1, available: 10_000, fitted: 4, why: 'never below a quarter' },
     { preset: normal, current: 2, available: 680_000, fitted: 2, why: 'too little to grow' },
@@ -24,6 +24,34 @@ describe('fitting the picture to the link', () => {
       expect(fitScale(preset, current, available)).toBe(fitted);
     },
   );
+});
+
+describe('following the link reading by reading', () => {
+  it.each([
+    {
+      what: 'a start whose estimate climbs keeps the picture whole',
+      readings: [300_000, 900_000, 2_500_000, 3_000_000],
+      scales: [1, 1, 1, 1],
+    },
+    {
+      what: 'a narrow link shrinks it at its third reading, a wide one grows it at once',
+      readings: [300_000, 300_000, 300_000, 300_000, 1_100_000, 1_100_000],
+      scales: [1, 1, 3, 3, 2, 1.5],
+    },
+    {
+      what: 'a reading that carries enough starts the count again',
+      readings: [300_000, 300_000, 2_000_000, 300_000, 300_000],
+      scales: [1, 1, 1, 1, 1],
+    },
+  ])('$what', ({ readings, scales }) => {
+    const fit = new PictureFit(normal);
+    const taken = readings.map((reading) => {
+      const wanted = fit.wanted(reading);
+      if (wanted !== fit.scale) fit.took(wanted);
+      return fit.scale;
+    });
+    expect(taken).toEqual(scales);
+  });
 });
 
 describe("the link's estimate", () => {
