@@ -405,7 +405,7 @@ describe('two computers, each a real shell on a desktop of its own', () => {
         .getByText(id, { exact: true })
         .waitFor();
     }
-    await shootDesktops(world(), '11-restarted');
+    await shootDesktops(world(), '14-restarted');
     expect([...a.errors, ...b.errors]).toEqual([]);
   }, 90_000);
 });
