@@ -196,6 +196,17 @@ describe('two computers, each a real shell on a desktop of its own', () => {
     expect((await stat(saved)).size).toBe(fileSize);
     expect(await sha256(saved)).toBe(await sha256(sent));
     await shootDesktops(world(), '5-file-saved');
+
+    // A second file is saved as well, with no click of A's to start its saving.
+    const notes = join(folder, 'notes.txt');
+    await writeFile(notes, 'Printer queue cleared at 10:40.\n');
+    await offer.getByRole('button', { name: 'Close' }).click();
+    await chooseFile(b, b.page.getByRole('button', { name: 'Send file' }), notes);
+    await offer.getByRole('button', { name: 'Accept file' }).click();
+    await offer.getByText('Transfer complete').waitFor();
+    expect(await readFile(await savedDownload(a, /^notes\.txt$/), 'utf8')).toBe(
+      'Printer queue cleared at 10:40.\n',
+    );
   }, 120_000);
 
   it('A allows the clipboard and sends its text; B receives it and copies it', async () => {
