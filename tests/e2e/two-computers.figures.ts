@@ -38,7 +38,7 @@ import {
   type LinkCounters,
 } from './fixtures/pageTimes';
 import { openMovingWindow } from './fixtures/patternWindow';
-import { consent, toolbar } from './fixtures/people';
+import { consent, shownId, toolbar } from './fixtures/people';
 import { startShapedPath, type ShapedPath } from './fixtures/shapedPath';
 import { startTurnServer, type RunningTurnServer } from './fixtures/turn';
 import {
@@ -48,9 +48,9 @@ import {
   internetLinks,
   pictureOnScreen,
   relayedThrough,
+  remoteScreen,
   startTwoComputers,
   watchPicture,
-  type Computer,
   type Pixel,
   type TwoComputers,
 } from './fixtures/twoComputers';
@@ -147,19 +147,10 @@ describe('two computers, each a real shell on a desktop of its own, through the 
     return { turn, path };
   };
 
-  const idOf = async (computer: Computer) =>
-    (await computer.page
-      .getByRole('region', { name: 'This device' })
-      .getByText(/^\d{3} \d{3} \d{3}$/)
-      .textContent()) ?? '';
-
   /** B asks for A in full control and A accepts it with control; answers the two start times. */
   async function timeOneStart({ a, b }: TwoComputers, id: string) {
     await a.page.evaluate(watchStart, { text: 'Accept', selector: '[role="alertdialog"]' });
-    await b.page.evaluate(watchStart, {
-      text: 'Connect',
-      selector: 'video[aria-label="Remote screen"]',
-    });
+    await b.page.evaluate(watchStart, { text: 'Connect', selector: remoteScreen });
     await askForFullControl(b, id);
     const dialog = consent(a.page);
     await dialog.getByRole('checkbox', { name: 'Control mouse and keyboard', exact: true }).check();
@@ -167,12 +158,9 @@ describe('two computers, each a real shell on a desktop of its own, through the 
     await toolbar(b.page)
       .getByText(/^\d\d:\d\d:\d\d$/)
       .waitFor({ timeout: 30_000 });
-    await b.page.waitForFunction(
-      () =>
-        document.querySelector<HTMLVideoElement>('video[aria-label="Remote screen"]')
-          ?.videoWidth !== 0,
-    );
-    await pause(300);
+    await expect
+      .poll(async () => (await b.page.evaluate(startTimes)).pictureAt, { timeout: 10_000 })
+      .not.toBeNull();
     const [onA, onB] = await Promise.all([
       a.page.evaluate(startTimes),
       b.page.evaluate(startTimes),
@@ -298,7 +286,7 @@ describe('two computers, each a real shell on a desktop of its own, through the 
         }
         await path.shape(link);
       }
-      const id = await idOf(a);
+      const id = await shownId(a.page);
       try {
         const times: { consent: number; firstFrame: number }[] = [];
         for (let start = 0; start < starts; start += 1) {

@@ -7,7 +7,7 @@ import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchChromium } from './fixtures/browser';
 import { stopChild } from './fixtures/processes';
-import { consent, linkEnd, soon, toolbar } from './fixtures/people';
+import { consent, linkEnd, shownId, soon, toolbar } from './fixtures/people';
 import { timeChanges, type PictureRun } from './fixtures/liveLatency';
 import { openMovingWindow } from './fixtures/patternWindow';
 import { startShapedPath, type ShapedPath } from './fixtures/shapedPath';
@@ -20,6 +20,7 @@ import {
   hubConnections,
   internetLinks,
   relayedThrough,
+  remoteScreen,
   moveThroughPicture,
   shootDesktops,
   startTwoComputers,
@@ -28,8 +29,6 @@ import {
 } from './fixtures/twoComputers';
 import { openTypingWindow, pointerOf, type TypingWindow } from './fixtures/typingWindow';
 
-/** A device ID as people read it: groups of three digits. */
-const groupedId = /^\d{3} \d{3} \d{3}$/;
 const typedText = 'Grüße, 123!';
 const fileSize = 20 * 1024 * 1024;
 const clipText = 'Ticket 4711: the printer on floor 2';
@@ -38,7 +37,6 @@ const flipArea = { x: 1180, y: 420, width: 240, height: 240 };
 const flipMs = 500;
 /** Right of the changing window: scrolling squares, which take every bit a link has. */
 const busyArea = { x: 1430, y: 40, width: 160, height: 840 };
-const remoteScreen = 'video[aria-label="Remote screen"]';
 
 const sha256 = async (path: string) =>
   createHash('sha256')
@@ -142,13 +140,8 @@ describe('two computers, each a real shell on a desktop of its own', () => {
 
   it('B asks for A by the ID A reads out; A is brought to the front, consents, and B sees A', async () => {
     const { a, b } = world();
-    const shown = a.page.getByRole('region', { name: 'This device' }).getByText(groupedId);
-    idOfA = (await shown.textContent()) ?? '';
-    idOfB =
-      (await b.page
-        .getByRole('region', { name: 'This device' })
-        .getByText(groupedId)
-        .textContent()) ?? '';
+    idOfA = await shownId(a.page);
+    idOfB = await shownId(b.page);
     // A is busy in another program when the request comes.
     await focusTypingWindow(a);
     await connect(['Control mouse and keyboard', 'Send and receive files'], '1-consent');
