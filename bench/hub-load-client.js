@@ -1,18 +1,23 @@
-// The load client of bench/hub-load. The main thread holds many authenticated connections to the
-// session hub, keeping each alive as the official client does; a worker thread then measures how
-// fast `Signal` is relayed between the two parties of a few sessions while those connections stay
-// open. The worker has its own heap, so the pauses of the large one holding the connections do
-// not count as relay time. Both speak the JSON hub protocol directly over `ws`, since the
-// official client's per-connection cost would make the client, not the service, the limit.
-//   node bench/hub-load-client.js URL SERVICE_PID CONNECTIONS HOLD_SECONDS RELAYS_PER_SECOND
+// The load client of bench/hub-load and bench/cluster-figures. Child processes hold many
+// authenticated connections to the session hub, keeping each alive as the official client does;
+// this process then measures how fast `Signal` is relayed between the two parties of a few
+// sessions while those connections stay open. The holders have heaps of their own, so their
+// pauses do not count as relay time, and open files of their own, so each may hold up to the
+// limit. All speak the JSON hub protocol directly over `ws`, since the official client's
+// per-connection cost would make the client, not the service, the limit.
+//
+// URLS and SERVICE_PIDS list the instances of one service, comma-separated: the connections are
+// spread evenly over them, one holder for each, and each session's host is connected to the
+// first instance and its viewer to the last, so with two every relay crosses from one to the other.
+//   node bench/hub-load-client.js URLS SERVICE_PIDS CONNECTIONS HOLD_SECONDS RELAYS_PER_SECOND
 //     RELAY_SECONDS
+import { fork } from 'node:child_process';
 import { once } from 'node:events';
 import { readFileSync } from 'node:fs';
 import { performance } from 'node:perf_hooks';
 import process from 'node:process';
 import { clearTimeout, setTimeout } from 'node:timers';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { Worker, isMainThread, parentPort, workerData } from 'node:worker_threads';
 import WebSocket from 'ws';
 
 const recordSeparator = '\x1e';
@@ -24,15 +29,23 @@ const connectionsPerGuest = 40;
 const openingsInFlight = 100;
 const sessionCount = 20;
 
-const settings = isMainThread ? readArguments(process.argv.slice(2)) : workerData;
+// A holder is this same file, started with this word before its instance's URL and its count.
+const holderRole = '--hold';
 
-function readArguments([url, servicePid, ...numbers]) {
+function readArguments([urls, servicePids, ...numbers]) {
   const [connections, holdSeconds, relaysPerSecond, relaySeconds] = numbers.map(Number);
-  return { url, servicePid, connections, holdSeconds, relaysPerSecond, relaySeconds };
+  return {
+    urls: urls.split(','),
+    servicePids: servicePids.split(','),
+    connections,
+    holdSeconds,
+    relaysPerSecond,
+    relaySeconds,
+  };
 }
 
-async function api(path, token, body) {
-  const response = await fetch(`${settings.url}/api/v1${path}`, {
+async function api(url, path, token, body) {
+  const response = await fetch(`${url}/api/v1${path}`, {
     method: 'POST',
     headers: {
       ...(token === undefined ? {} : { Authorization: `Bearer ${token}` }),
@@ -45,8 +58,8 @@ async function api(path, token, body) {
   return JSON.parse(text);
 }
 
-async function guestToken() {
-  return (await api('/auth/guest')).accessToken;
+async function guestToken(url) {
+  return (await api(url, '/auth/guest')).accessToken;
 }
 
 /** Runs `task` for every index below `count`, at most `inFlight` at a time. */
@@ -69,18 +82,19 @@ class HubClient {
   nextInvocationId = 0;
   onSignal = () => undefined;
 
-  constructor(token) {
+  constructor(url, token) {
+    this.url = url;
     this.token = token;
   }
 
   async open() {
-    const negotiated = await fetch(`${settings.url}/hubs/session/negotiate?negotiateVersion=1`, {
+    const negotiated = await fetch(`${this.url}/hubs/session/negotiate?negotiateVersion=1`, {
       method: 'POST',
       headers: { Authorization: `Bearer ${this.token}` },
     });
     if (!negotiated.ok) throw new Error(`negotiate answered ${negotiated.status}`);
     const { connectionToken } = await negotiated.json();
-    const address = `${settings.url.replace(/^http/, 'ws')}/hubs/session?id=${connectionToken}`;
+    const address = `${this.url.replace(/^http/, 'ws')}/hubs/session?id=${connectionToken}`;
     this.socket = new WebSocket(address, {
       headers: { Authorization: `Bearer ${this.token}` },
       perMessageDeflate: false,
@@ -155,33 +169,41 @@ class HubClient {
   }
 }
 
-/** Opens `count` connections for guests that hold `connectionsPerGuest` each. */
-async function openConnections(count) {
+/** Opens `count` connections to `url` for guests that hold `connectionsPerGuest` each. */
+async function openConnections(url, count) {
   const tokens = [];
   await forEachLimited(Math.ceil(count / connectionsPerGuest), 8, async () => {
-    tokens.push(await guestToken());
+    tokens.push(await guestToken(url));
   });
   const clients = Array.from(
     { length: count },
-    (_, index) => new HubClient(tokens[index % tokens.length]),
+    (_, index) => new HubClient(url, tokens[index % tokens.length]),
   );
   await forEachLimited(count, openingsInFlight, (index) => clients[index].open());
   return clients;
 }
 
-/** Active sessions, each with a connected host and viewer. */
-async function openSessions(count) {
+/** Active sessions, each with a host connected to `hostUrl` and a viewer to `viewerUrl`. */
+async function openSessions(count, hostUrl, viewerUrl) {
   return Promise.all(
     Array.from({ length: count }, async () => {
-      const [hostToken, viewerToken] = await Promise.all([guestToken(), guestToken()]);
-      const device = await api('/devices', hostToken, { name: 'host', platform: 'windows' });
-      const session = await api('/sessions', viewerToken, {
+      const [hostToken, viewerToken] = await Promise.all([
+        guestToken(hostUrl),
+        guestToken(viewerUrl),
+      ]);
+      const device = await api(hostUrl, '/devices', hostToken, {
+        name: 'host',
+        platform: 'windows',
+      });
+      const session = await api(viewerUrl, '/sessions', viewerToken, {
         devicePublicId: device.publicId,
         permissions: 'ScreenView',
       });
-      await api(`/sessions/${session.id}/approve`, hostToken, { permissions: 'ScreenView' });
-      const host = new HubClient(hostToken);
-      const viewer = new HubClient(viewerToken);
+      await api(hostUrl, `/sessions/${session.id}/approve`, hostToken, {
+        permissions: 'ScreenView',
+      });
+      const host = new HubClient(hostUrl, hostToken);
+      const viewer = new HubClient(viewerUrl, viewerToken);
       await Promise.all([host.open(), viewer.open()]);
       return { id: session.id, parties: [host, viewer] };
     }),
@@ -189,12 +211,12 @@ async function openSessions(count) {
 }
 
 /**
- * Sends `Signal` at `rate` a second for `seconds`, spread over new sessions and alternating
- * between their parties. Returns the sorted latencies from each invocation to the other party's
+ * Sends `Signal` at `rate` a second for `seconds`, spread over new sessions (hosts connected to
+ * `hostUrl`, viewers to `viewerUrl`) and alternating between their parties. Returns the sorted latencies from each invocation to the other party's
  * `signal` event in milliseconds, the relays never received and the invocations refused.
  */
-async function measureRelays(rate, seconds) {
-  const sessions = await openSessions(sessionCount);
+async function measureRelays(rate, seconds, hostUrl, viewerUrl) {
+  const sessions = await openSessions(sessionCount, hostUrl, viewerUrl);
   const total = rate * seconds;
   const pending = new Map();
   const latencies = [];
@@ -234,23 +256,56 @@ async function measureRelays(rate, seconds) {
   return { latencies: latencies.sort((a, b) => a - b), lost: pending.size, refused, elapsed };
 }
 
-/** Runs `measureRelays` in a worker thread of this same file. */
-async function measureRelaysInWorker() {
-  const worker = new Worker(import.meta.filename, { workerData: settings });
-  const [result] = await Promise.race([
-    once(worker, 'message'),
-    once(worker, 'exit').then(([code]) => {
-      throw new Error(`the relay worker ended with status ${code}`);
-    }),
-  ]);
-  return result;
+/** Holds `count` connections to `url` in this process, answering its parent's messages. */
+async function hold(url, count) {
+  // A holder whose parent ended has no one to report to.
+  process.on('disconnect', () => process.exit(1));
+  const clients = await openConnections(url, count);
+  process.on('message', (message) => {
+    if (message === 'report') {
+      const now = performance.now();
+      process.send({
+        stayedOpen: clients.filter((client) => client.isAlive(now)).length,
+        longestSilence: Math.max(...clients.map((client) => client.longestSilence)),
+      });
+    } else if (message === 'close') {
+      for (const client of clients) client.close();
+      // The process ends once the closing handshakes are done.
+      process.channel.unref();
+    }
+  });
+  process.send({ opened: clients.length });
 }
 
-/** The service's resident memory, as "123.4 MiB". */
-function residentMemory() {
-  const status = readFileSync(`/proc/${settings.servicePid}/status`, 'utf8');
-  const kib = Number(/^VmRSS:\s+(\d+)/m.exec(status)?.[1]);
-  return `${(kib / 1024).toFixed(1)} MiB`;
+/** A holder of `count` connections to `url`: a child process running this same file. */
+function startHolder(url, count) {
+  const holder = fork(import.meta.filename, [holderRole, url, String(count)]);
+  const ended = once(holder, 'exit').then(([code]) => {
+    throw new Error(`the holder of ${url} ended with status ${code}`);
+  });
+  return {
+    /** Sends `message`, if any, and resolves with the holder's next one. */
+    async ask(message) {
+      if (message !== undefined) holder.send(message);
+      const [answer] = await Promise.race([once(holder, 'message'), ended]);
+      return answer;
+    },
+    async close() {
+      holder.send('close');
+      await once(holder, 'exit');
+    },
+  };
+}
+
+/** The resident memory of each instance, as "123.4 MiB, 120.1 MiB". */
+function residentMemoryOf(pids) {
+  return pids
+    .map((pid) => {
+      const status = readFileSync(`/proc/${pid}/status`, 'utf8');
+      const kib = Number(/^VmRSS:\s+(\d+)/m.exec(status)?.[1]);
+      return `${(kib / 1024).toFixed(1)} MiB`;
+    })
+    .join(', ');
 }
 
 /** The value below which `share` of the sorted `values` lie. */
@@ -258,29 +313,44 @@ function percentile(sorted, share) {
   return sorted[Math.min(sorted.length - 1, Math.floor(share * sorted.length))];
 }
 
-async function holdAndMeasure() {
+async function holdAndMeasure(settings) {
+  const { urls, servicePids, connections } = settings;
+  const residentMemory = () => residentMemoryOf(servicePids);
   const rows = [['resident memory after start', residentMemory()]];
 
   const openingStart = performance.now();
-  const clients = await openConnections(settings.connections);
+  // Where the instances do not divide the connections evenly, the first take one more.
+  const holders = urls.map((url, index) =>
+    startHolder(
+      url,
+      Math.floor(connections / urls.length) + (index < connections % urls.length ? 1 : 0),
+    ),
+  );
+  const openings = await Promise.all(holders.map((holder) => holder.ask()));
   const openingSeconds = (performance.now() - openingStart) / 1000;
+  const opened = openings.reduce((sum, { opened }) => sum + opened, 0);
   rows.push(
-    ['connections opened', `${clients.length} in ${openingSeconds.toFixed(1)} s`],
+    ['connections opened', `${opened} in ${openingSeconds.toFixed(1)} s`],
     ['resident memory, all open', residentMemory()],
   );
 
   await sleep(settings.holdSeconds * 1000);
-  const afterHold = performance.now();
-  const stayedOpen = clients.filter((client) => client.isAlive(afterHold)).length;
-  const longestSilence = Math.max(...clients.map((client) => client.longestSilence));
+  const reports = await Promise.all(holders.map((holder) => holder.ask('report')));
+  const stayedOpen = reports.reduce((sum, report) => sum + report.stayedOpen, 0);
+  const longestSilence = Math.max(...reports.map((report) => report.longestSilence));
   rows.push(
-    ['open for the whole hold', `${stayedOpen} of ${clients.length} (${settings.holdSeconds} s)`],
+    ['open for the whole hold', `${stayedOpen} of ${opened} (${settings.holdSeconds} s)`],
     ['longest silence of the service', `${(longestSilence / 1000).toFixed(1)} s`],
     ['resident memory, end of hold', residentMemory()],
   );
 
   // The held connections stay open and keep pinging while the relays are measured.
-  const relays = await measureRelaysInWorker();
+  const relays = await measureRelays(
+    settings.relaysPerSecond,
+    settings.relaySeconds,
+    urls[0],
+    urls.at(-1),
+  );
   const sent = settings.relaysPerSecond * settings.relaySeconds;
   const milliseconds = (value) => `${value.toFixed(2)} ms`;
   rows.push(
@@ -295,12 +365,13 @@ async function holdAndMeasure() {
     ['resident memory at the end', residentMemory()],
   );
 
-  for (const client of clients) client.close();
+  await Promise.all(holders.map((holder) => holder.close()));
   for (const [name, value] of rows) process.stdout.write(`${name.padEnd(34)} ${value}\n`);
 }
 
-if (isMainThread) {
-  await holdAndMeasure();
+const commandLine = process.argv.slice(2);
+if (commandLine[0] === holderRole) {
+  await hold(commandLine[1], Number(commandLine[2]));
 } else {
-  parentPort.postMessage(await measureRelays(settings.relaysPerSecond, settings.relaySeconds));
+  await holdAndMeasure(readArguments(commandLine));
 }

@@ -55,6 +55,9 @@ Invocation parse_arguments(std::span<const std::string_view> arguments) {
         "--turn-url needs --turn-secret-file, since browsers refuse a TURN server without "
         "credentials");
   }
+  if (invocation.settings.backplane && invocation.settings.backplane->url.empty()) {
+    throw SettingsError("--backplane-password-file needs --backplane");
+  }
   if (invocation.settings.api.development && !is_loopback(invocation.settings.listen.address())) {
     throw SettingsError(
         "--development opens endpoints without sign-in (the outbox with live reset links among "

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "cli/turn_secret_file.hpp"
+#include "cli/secret_file.hpp"
 
 namespace corvane::service::cli {
 namespace {
@@ -14,6 +14,12 @@ namespace {
 template <typename Unit, typename Duration>
 std::string count_in(Duration duration) {
   return std::to_string(std::chrono::floor<Unit>(duration).count());
+}
+
+// The backplane's settings, begun by whichever of its two flags comes first.
+backplane::BackplaneSettings& backplane_of(Invocation& invocation) {
+  auto& backplane = invocation.settings.backplane;
+  return backplane ? *backplane : backplane.emplace();
 }
 
 constexpr std::array flags{
@@ -61,6 +67,30 @@ constexpr std::array flags{
          .apply =
              [](const Flag& flag, Invocation& invocation, std::string_view value) {
                invocation.settings.database = read_file_name(flag.name, value);
+             }},
+    Flag{.name = "--store",
+         .placeholder = "URL",
+         .help = "a PostgreSQL database in place of the SQLite one, postgresql://[USER@]HOST"
+                 "[:PORT]/NAME[?PARAMETERS], shared by instances of the service; its password "
+                 "goes in libpq's password file",
+         .apply =
+             [](const Flag& flag, Invocation& invocation, std::string_view value) {
+               invocation.settings.postgresql = read_postgresql_uri(flag.name, value);
+             }},
+    Flag{.name = "--backplane",
+         .placeholder = "URL",
+         .help = "a Redis server, redis://HOST[:PORT], through which instances that share a "
+                 "--store reach each other's hub connections",
+         .apply =
+             [](const Flag& flag, Invocation& invocation, std::string_view value) {
+               backplane_of(invocation).url = read_redis_url(flag.name, value);
+             }},
+    Flag{.name = "--backplane-password-file",
+         .placeholder = "FILE",
+         .help = "the password of the --backplane server",
+         .apply =
+             [](const Flag& flag, Invocation& invocation, std::string_view value) {
+               backplane_of(invocation).password = read_secret_file(flag.name, value);
              }},
     Flag{.name = "--log-dir",
          .placeholder = "DIR",
@@ -286,7 +316,7 @@ constexpr std::array flags{
                  "credentials are derived",
          .apply =
              [](const Flag& flag, Invocation& invocation, std::string_view value) {
-               invocation.settings.api.relay.turn_secret = read_turn_secret(flag.name, value);
+               invocation.settings.api.relay.turn_secret = read_secret_file(flag.name, value);
              }},
     Flag{.name = "--turn-credential-minutes",
          .placeholder = "N",

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <system_error>
 
+#include "backplane/redis_url.hpp"
 #include "cli/ice_server_urls.hpp"
 #include "cli/number_text.hpp"
 #include "cli/settings_error.hpp"
@@ -16,6 +17,19 @@ namespace {
 SettingsError expected(std::string_view flag, std::string_view what, std::string_view value) {
   return SettingsError(std::string(flag) + " expects " + std::string(what) + ", got '" +
                        std::string(value) + "'");
+}
+
+// Whether the URL carries a password in its user part (scheme://user:password@host...) or in a
+// `password=` parameter: a command line shows it to everyone who lists the processes.
+bool holds_password(std::string_view url) {
+  const auto start = url.find("://") + 3;
+  const auto authority = url.substr(start, url.find_first_of("/?", start) - start);
+  const auto at = authority.rfind('@');
+  const auto query = url.find('?');
+  return (at != std::string_view::npos &&
+          authority.substr(0, at).find(':') != std::string_view::npos) ||
+         (query != std::string_view::npos &&
+          (url.find("?password=") == query || url.find("&password=") != std::string_view::npos));
 }
 
 struct NamedPolicy {
@@ -90,6 +104,30 @@ std::filesystem::path read_file_name(std::string_view flag, std::string_view val
 std::string read_public_url(std::string_view flag, std::string_view value) {
   if (!(value.starts_with("http://") || value.starts_with("https://")) || value.ends_with('/')) {
     throw expected(flag, "an http or https address without a trailing '/'", value);
+  }
+  return std::string(value);
+}
+
+store::PostgresqlUri read_postgresql_uri(std::string_view flag, std::string_view value) {
+  // The value is not repeated in the refusals: it may hold a password after all.
+  if (!value.starts_with("postgresql://") && !value.starts_with("postgres://")) {
+    throw SettingsError(std::string(flag) + " expects a PostgreSQL URI, postgresql://...");
+  }
+  if (holds_password(value)) {
+    throw SettingsError(std::string(flag) +
+                        " takes no password: put it in libpq's password file (the passfile "
+                        "parameter or PGPASSFILE)");
+  }
+  return {std::string(value)};
+}
+
+std::string read_redis_url(std::string_view flag, std::string_view value) {
+  if (const auto address = backplane::parse_redis_url(value); !address) {
+    throw SettingsError(std::string(flag) + ": " + address.error());
+  }
+  if (holds_password(value)) {
+    throw SettingsError(std::string(flag) + " takes no password: give it with " +
+                        std::string(flag) + "-password-file");
   }
   return std::string(value);
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "domain/peer_configuration.hpp"
+#include "store/location.hpp"
 
 namespace corvane::service::cli {
 
@@ -30,6 +31,13 @@ std::filesystem::path read_file_name(std::string_view flag, std::string_view val
 
 // An http or https address without a trailing '/', so that paths can be appended to it.
 std::string read_public_url(std::string_view flag, std::string_view value);
+
+// A libpq connection URI, postgresql://... or postgres://..., without a password: that belongs
+// in libpq's password file, since a command line is visible to every user of the machine.
+store::PostgresqlUri read_postgresql_uri(std::string_view flag, std::string_view value);
+
+// A redis://HOST[:PORT] address, without a password for the same reason.
+std::string read_redis_url(std::string_view flag, std::string_view value);
 
 struct PlatformVersion {
   std::string platform;

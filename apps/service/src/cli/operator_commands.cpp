@@ -41,13 +41,13 @@ void run(store::Store& store, const Invocation& invocation, std::ostream& out) {
 int run_operator_command(const Invocation& invocation, std::ostream& out, std::ostream& error) {
   const auto& database = invocation.settings.database;
   std::error_code missing;
-  if (!std::filesystem::is_regular_file(database, missing)) {
+  if (!invocation.settings.postgresql && !std::filesystem::is_regular_file(database, missing)) {
     // Opening would create an empty database, which holds nothing to change.
     error << "corvane-service: there is no database at '" << database.string() << "'\n";
     return 1;
   }
   try {
-    store::Store store(database, 1);
+    store::Store store(invocation.settings.store_location(), 1);
     run(store, invocation, out);
     return 0;
   } catch (const CommandRefusal& refusal) {

@@ -61,12 +61,17 @@ Server::Server(Settings settings, const domain::Clock& clock)
     : settings_(std::move(settings)),
       clock_(clock),
       // One connection per worker, and one for work started outside them.
-      store_(settings_.database, settings_.threads + 1),
+      store_(settings_.store_location(), settings_.threads + 1),
+      timer_lease_(store_),
       hub_registry_(clock),
+      backplane_(settings_.backplane ? std::optional<backplane::RedisBackplane>(
+                                           std::in_place, *settings_.backplane, hub_registry_)
+                                     : std::nullopt),
+      events_(backplane_ ? static_cast<domain::EventSink&>(*backplane_) : hub_registry_),
       tokens_(signing_key(settings_, store_), clock, settings_.access_token_lifetime,
-              settings_.refresh_token_lifetime, hub_registry_),
+              settings_.refresh_token_lifetime, events_),
       outbox_(settings_.effective_log_dir()),
-      signal_relay_(store_, clock, hub_registry_),
+      signal_relay_(store_, clock, events_),
       hub_methods_(signal_relay_),
       limits_(settings_.api.limits),
       io_context_(static_cast<int>(settings_.threads)),
@@ -82,7 +87,7 @@ Server::Server(Settings settings, const domain::Clock& clock)
       .clock = clock,
       .tokens = tokens_,
       .outbox = outbox_,
-      .events = hub_registry_,
+      .events = events_,
       .limits = limits_,
       .password_hasher = security::PasswordHasher(settings_.password_cost),
       .public_url = settings_.public_url.value_or(http::url_of(listener_->local_endpoint()))});
@@ -129,7 +134,9 @@ boost::asio::ip::tcp::endpoint Server::local_endpoint() const {
 
 void Server::run_upkeep() {
   const auto now = clock_.now();
-  domain::end_overdue_sessions(store_, now, hub_registry_);
+  if (timer_lease_.hold(now)) {
+    domain::end_overdue_sessions(store_, now, events_);
+  }
   hub_registry_.close_lapsed(now);
   limits_.forget_idle(now);
 }

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "api/api_context.hpp"
+#include "backplane/redis_backplane.hpp"
 #include "domain/clock.hpp"
 #include "domain/limits.hpp"
 #include "domain/outbox.hpp"
 #include "domain/signal_relay.hpp"
+#include "domain/timer_lease.hpp"
 #include "domain/tokens.hpp"
 #include "http/heavy_work.hpp"
 #include "http/listener.hpp"
@@ -49,14 +51,14 @@ class Server {
   // finish.
   void stop();
 
-  // Ends the sessions whose deadlines have passed, closes the hub connections whose access
-  // tokens have lapsed and forgets idle rate limits. Runs every second; tests that move their
-  // clock call it themselves.
+  // Ends the sessions whose deadlines have passed (on the one instance that holds the timers'
+  // lease), closes the hub connections whose access tokens have lapsed and forgets idle rate
+  // limits. Runs every second; tests that move their clock call it themselves.
   void run_upkeep();
 
   store::Store& store() { return store_; }
-  // Every hub connection of a user.
-  domain::EventSink& events() { return hub_registry_; }
+  // Every hub connection of a user, on every instance when there is a backplane.
+  domain::EventSink& events() { return events_; }
 
  private:
   void schedule_upkeep();
@@ -64,8 +66,12 @@ class Server {
   Settings settings_;
   const domain::Clock& clock_;
   store::Store store_;
+  domain::TimerLease timer_lease_;
   // Before the tokens, which close the connections of the sign-ins that end.
   hub::ConnectionRegistry hub_registry_;
+  std::optional<backplane::RedisBackplane> backplane_;
+  // The backplane, or this instance's connections alone.
+  domain::EventSink& events_;
   domain::TokenIssuer tokens_;
   domain::Outbox outbox_;
   domain::SignalRelay signal_relay_;

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "api/api_settings.hpp"
+#include "backplane/redis_backplane.hpp"
 #include "http/connection_timeouts.hpp"
 #include "hub/hub_timeouts.hpp"
 #include "security/password_hasher.hpp"
+#include "store/location.hpp"
 
 namespace corvane::service {
 
@@ -28,6 +30,11 @@ struct Settings {
   // How long a client may take over its requests and the answers.
   http::ConnectionTimeouts http_timeouts{};
   std::filesystem::path database = "corvane-service.db";
+  // A PostgreSQL database in place of the SQLite file, for instances that share their data.
+  std::optional<store::PostgresqlUri> postgresql;
+  // The Redis server through which instances that share a database reach each other's hub
+  // connections; without it, an instance's events reach only its own.
+  std::optional<backplane::BackplaneSettings> backplane;
   // Where the outbox of account e-mails goes; beside the database unless given.
   std::optional<std::filesystem::path> log_dir;
   // The address account e-mails link to; the listening address unless given.
@@ -50,6 +57,8 @@ struct Settings {
 
   // The folder the outbox goes to.
   std::filesystem::path effective_log_dir() const;
+  // Where the store lives: the PostgreSQL database when one is given, else the SQLite file.
+  store::Location store_location() const;
 };
 
 }  // namespace corvane::service

@@ -15,7 +15,7 @@ std::vector<ContactRow> of_user(Connection& connection, std::string_view user_id
   auto& rows = connection
                    .prepare(
                        "SELECT id, user_id, name, device_public_id, created_at FROM contacts "
-                       "WHERE user_id = ?1 ORDER BY name COLLATE NOCASE, created_at, id")
+                       "WHERE user_id = ?1 ORDER BY lower(name), created_at, id")
                    .bind(user_id);
   std::vector<ContactRow> contacts;
   while (rows.step()) {

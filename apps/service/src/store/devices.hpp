@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,9 +27,10 @@ namespace devices {
 void insert(Connection& connection, const DeviceRow& device);
 bool public_id_taken(Connection& connection, std::string_view public_id);
 std::int64_t count_of_user(Connection& connection, std::string_view user_id);
-// The user's devices in the order they were registered; `limit` -1 means all.
+// The user's devices in the order they were registered, all of them unless `limit` is given.
 std::vector<DeviceRow> of_user(Connection& connection, std::string_view user_id,
-                               std::int64_t limit = -1, std::int64_t offset = 0);
+                               std::int64_t limit = std::numeric_limits<std::int64_t>::max(),
+                               std::int64_t offset = 0);
 std::optional<DeviceRow> find_by_public_id(Connection& connection, std::string_view public_id);
 // The user's device seen most recently, if the user has any.
 std::optional<DeviceRow> latest_of_user(Connection& connection, std::string_view user_id);

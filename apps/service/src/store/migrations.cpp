@@ -186,6 +186,15 @@ CREATE TABLE abuse_reports (
   created_at  INTEGER NOT NULL
 );
 )sql",
+    // Work that must happen once across every instance of the service on one database, such as
+    // ending the sessions whose deadlines have passed, is done by whoever holds its lease.
+    R"sql(
+CREATE TABLE leases (
+  name       TEXT PRIMARY KEY,
+  holder     TEXT NOT NULL,
+  expires_at INTEGER NOT NULL
+);
+)sql",
 };
 
 }  // namespace
@@ -193,22 +202,27 @@ CREATE TABLE abuse_reports (
 std::int64_t schema_version() { return static_cast<std::int64_t>(migrations.size()); }
 
 void apply_migrations(Connection& connection) {
-  auto& read_version = connection.prepare("PRAGMA user_version");
-  read_version.step();
-  const auto version = read_version.integer(0);
-  read_version.reset();
-  if (version > static_cast<std::int64_t>(migrations.size())) {
-    throw StoreError("the database has schema version " + std::to_string(version) +
-                     ", newer than this service knows (" + std::to_string(migrations.size()) + ")");
-  }
-  for (auto next = version; next < static_cast<std::int64_t>(migrations.size()); ++next) {
-    connection.execute("BEGIN IMMEDIATE");
+  auto& engine = connection.engine();
+  const auto newest = static_cast<std::int64_t>(migrations.size());
+  // Each step reads the version under the write lock, so instances that start together on one
+  // database take the migrations in turn and none runs one twice.
+  while (true) {
+    engine.begin_write();
     try {
-      connection.execute(migrations[next]);
-      connection.execute(("PRAGMA user_version = " + std::to_string(next + 1)).c_str());
-      connection.execute("COMMIT");
+      const auto version = engine.schema_version();
+      if (version > newest) {
+        throw StoreError("the database has schema version " + std::to_string(version) +
+                         ", newer than this service knows (" + std::to_string(newest) + ")");
+      }
+      if (version == newest) {
+        engine.commit();
+        return;
+      }
+      connection.execute(engine.adapt_schema(migrations[version]).c_str());
+      engine.set_schema_version(version + 1);
+      engine.commit();
     } catch (...) {
-      connection.execute("ROLLBACK");
+      engine.rollback();
       throw;
     }
   }

@@ -6,8 +6,8 @@
 
 namespace corvane::service::store {
 
-// Brings the schema to the newest version, one migration per transaction, counting versions in
-// SQLite's user_version. Refuses a database written by a newer service.
+// Brings the schema to the newest version, one migration per transaction, counting versions as
+// the engine keeps them. Refuses a database written by a newer service.
 void apply_migrations(Connection& connection);
 
 // The version apply_migrations brings a database to.

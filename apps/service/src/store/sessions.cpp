@@ -128,7 +128,7 @@ std::int64_t count_of_participant(Connection& connection, std::string_view user_
   auto& row = connection
                   .prepare(
                       "SELECT count(*) FROM (SELECT id FROM sessions WHERE owner_user_id = ?1 "
-                      "UNION SELECT id FROM sessions WHERE viewer_user_id = ?1)")
+                      "UNION SELECT id FROM sessions WHERE viewer_user_id = ?1) participated")
                   .bind(user_id);
   row.step();
   return row.integer(0);
@@ -136,13 +136,14 @@ std::int64_t count_of_participant(Connection& connection, std::string_view user_
 
 std::vector<RecentDeviceRow> recent_devices(Connection& connection, std::string_view viewer_user_id,
                                             std::int64_t limit) {
-  // SQLite takes the bare columns of a row that holds max() from that very row, so `name` is
-  // the device's name at its latest connection.
+  // The device's name is the one of its latest connection.
   auto& rows = connection
                    .prepare(
-                       "SELECT device_public_id, device_name, max(started_at) AS last_at "
-                       "FROM sessions WHERE viewer_user_id = ?1 AND started_at IS NOT NULL "
-                       "GROUP BY device_public_id ORDER BY last_at DESC LIMIT ?2")
+                       "SELECT device_public_id, device_name, started_at FROM (SELECT "
+                       "device_public_id, device_name, started_at, row_number() OVER (PARTITION "
+                       "BY device_public_id ORDER BY started_at DESC, id) AS newest FROM sessions "
+                       "WHERE viewer_user_id = ?1 AND started_at IS NOT NULL) latest "
+                       "WHERE newest = 1 ORDER BY started_at DESC, device_public_id LIMIT ?2")
                    .bind(viewer_user_id, limit);
   std::vector<RecentDeviceRow> devices;
   while (rows.step()) {
@@ -180,9 +181,10 @@ DayUsage day_usage(Connection& connection, std::string_view viewer_user_id, std:
   auto& time =
       connection
           .prepare(
-              "SELECT coalesce(sum(min(coalesce(ended_at, ?3), ?3) - max(started_at, ?2)), "
-              "0) FROM sessions WHERE viewer_user_id = ?1 AND started_at IS NOT NULL AND "
-              "started_at < ?3 AND coalesce(ended_at, ?3) > ?2")
+              "SELECT coalesce(sum(CASE WHEN coalesce(ended_at, ?3) < ?3 THEN ended_at ELSE ?3 "
+              "END - CASE WHEN started_at > ?2 THEN started_at ELSE ?2 END), 0) FROM sessions "
+              "WHERE viewer_user_id = ?1 AND started_at IS NOT NULL AND started_at < ?3 AND "
+              "coalesce(ended_at, ?3) > ?2")
           .bind(viewer_user_id, day_start, now);
   time.step();
   usage.milliseconds = time.integer(0);

@@ -12,19 +12,20 @@
 
 namespace corvane::service::store {
 
-// The service's SQLite database: a small pool of connections, reads that run side by side and
-// writes that run one at a time, each unit of work in one transaction. A unit of work that
-// throws leaves the database as it found it.
+// The service's database: a small pool of connections, reads that run side by side and writes
+// that run one at a time, each unit of work in one transaction. A unit of work that throws
+// leaves the database as it found it.
 class Store {
  public:
-  // Opens (or creates) the file and brings its schema up to date; throws StoreError.
-  Store(const std::filesystem::path& file, unsigned connections);
+  // Opens (or creates) the database and brings its schema up to date; throws StoreError.
+  Store(Location location, unsigned connections);
 
   // Runs `work(Connection&)` in a read transaction: a consistent snapshot.
   template <typename Work>
   auto read(Work&& work) {
     Lease lease(*this);
-    return in_transaction(lease.connection(), "BEGIN", std::forward<Work>(work));
+    return in_transaction(lease.connection(), &ConnectionEngine::begin_read,
+                          std::forward<Work>(work));
   }
 
   // Runs `work(Connection&)` in a write transaction; writes never interleave.
@@ -32,11 +33,13 @@ class Store {
   auto write(Work&& work) {
     const std::scoped_lock writing(write_mutex_);
     Lease lease(*this);
-    return in_transaction(lease.connection(), "BEGIN IMMEDIATE", std::forward<Work>(work));
+    return in_transaction(lease.connection(), &ConnectionEngine::begin_write,
+                          std::forward<Work>(work));
   }
 
  private:
-  // A connection borrowed from the pool for one unit of work.
+  // A connection borrowed from the pool for one unit of work; one whose server connection was
+  // lost is opened again first.
   class Lease {
    public:
     explicit Lease(Store& store);
@@ -51,28 +54,30 @@ class Store {
   };
 
   template <typename Work>
-  static auto in_transaction(Connection& connection, const char* begin, Work&& work) {
-    connection.execute(begin);
+  static auto in_transaction(Connection& connection, void (ConnectionEngine::*begin)(),
+                             Work&& work) {
+    (connection.engine().*begin)();
     try {
       if constexpr (std::is_void_v<decltype(work(connection))>) {
         work(connection);
-        end_transaction(connection, "COMMIT");
+        end_transaction(connection, &ConnectionEngine::commit);
       } else {
         auto result = work(connection);
-        end_transaction(connection, "COMMIT");
+        end_transaction(connection, &ConnectionEngine::commit);
         return result;
       }
     } catch (...) {
-      end_transaction(connection, "ROLLBACK");
+      end_transaction(connection, &ConnectionEngine::rollback);
       throw;
     }
   }
 
-  static void end_transaction(Connection& connection, const char* end) {
+  static void end_transaction(Connection& connection, void (ConnectionEngine::*end)()) {
     connection.finish_statements();
-    connection.execute(end);
+    (connection.engine().*end)();
   }
 
+  Location location_;
   std::mutex pool_mutex_;
   std::condition_variable connection_returned_;
   std::vector<std::unique_ptr<Connection>> idle_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -98,7 +99,8 @@ class SupportTest : public ::testing::Test {
 
   std::vector<store::NotificationRow> notifications_of(const SignedIn& user) {
     return service_.server().store().read([&](store::Connection& connection) {
-      return store::notifications::of_user(connection, user.user_id, -1, 0);
+      return store::notifications::of_user(connection, user.user_id,
+                                           std::numeric_limits<std::int64_t>::max(), 0);
     });
   }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,33 +114,63 @@ class TypedTextTest : public ::testing::TestWithParam<TypedField> {
   }
 
   // Every row of every table, so that a refusal can be seen to have written nothing and an
-  // accepted text to have been kept.
+  // accepted text to have been kept; but for the timers' lease, which the upkeep renews every
+  // second.
   std::string database() {
-    return service_.server().store().read([](store::Connection& connection) {
+    const bool postgresql = service_.settings().postgresql.has_value();
+    return service_.server().store().read([postgresql](store::Connection& connection) {
       std::vector<std::string> tables;
       auto& names = connection.prepare(
-          "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
-          "ORDER BY name");
+          postgresql ? "SELECT table_name FROM information_schema.tables WHERE table_schema = "
+                       "current_schema() AND table_name <> 'leases' ORDER BY table_name"
+                     : "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                       "'sqlite_%' AND name <> 'leases' ORDER BY name");
       while (names.step()) {
         tables.push_back(names.text(0));
       }
       std::string rows;
       for (const auto& table : tables) {
-        auto& columns = connection.prepare(
-            "SELECT group_concat('quote(\"' || name || '\")', ' || '','' || ') "
-            "FROM pragma_table_info(?1)");
-        columns.bind(table);
-        columns.step();
-        const auto row = columns.text(0);
-        columns.reset();
-        auto& contents = connection.prepare("SELECT coalesce(group_concat(" + row +
-                                            ", char(10)), '') FROM \"" + table + "\"");
+        auto& contents =
+            connection.prepare(lasting(postgresql ? rows_on_postgresql(connection, table)
+                                                  : rows_on_sqlite(connection, table)));
         contents.step();
         rows += table + ":\n" + contents.text(0) + "\n";
         contents.reset();
       }
       return rows;
     });
+  }
+
+  // A query that reads a table's rows as one text, a line each.
+  static std::string rows_on_sqlite(store::Connection& connection, const std::string& table) {
+    auto& columns = connection.prepare(
+        "SELECT group_concat('quote(\"' || name || '\")', ' || '','' || ') "
+        "FROM pragma_table_info(?1)");
+    columns.bind(table);
+    columns.step();
+    const auto row = columns.text(0);
+    columns.reset();
+    return "SELECT coalesce(group_concat(" + row + ", char(10)), '') FROM \"" + table + "\"";
+  }
+
+  // The same with each value quoted as SQLite's quote() does.
+  static std::string rows_on_postgresql(store::Connection& connection, const std::string& table) {
+    auto& columns = connection.prepare(
+        "SELECT string_agg('quote_nullable(' || quote_ident(column_name) || '::text)', "
+        "' || '','' || ' ORDER BY ordinal_position) FROM information_schema.columns "
+        "WHERE table_schema = current_schema() AND table_name = ?1");
+    columns.bind(table);
+    columns.step();
+    const auto row = columns.text(0);
+    columns.reset();
+    return "SELECT coalesce(string_agg(" + row + ", chr(10) ORDER BY " + row + "), '') FROM \"" +
+           table + "\"";
+  }
+
+  // A connection keeps its statements by their text, which must outlive it.
+  static std::string_view lasting(std::string sql) {
+    static std::set<std::string, std::less<>> texts;
+    return *texts.insert(std::move(sql)).first;
   }
 
   TestService service_;

@@ -49,9 +49,14 @@ const std::string hostile_report =
     "Spam\n\n2026-12-14T09:00:00.000Z, from boss@example.org\nAll is well\x1b[2J";
 const std::string shown_report =
     "Spam\\n\\n2026-12-14T09:00:00.000Z, from boss@example.org\\nAll is well\\x1b[2J";
-// Bytes that are no UTF-8, one of them the 8-bit control sequence introducer.
-const std::string hostile_title = std::string("Sale\x9B") + "2J\xFF\xC3";
-const std::string shown_title = "Sale\\x9b2J\\xff\\xc3";
+// Bytes that are no UTF-8, one of them the 8-bit control sequence introducer. PostgreSQL keeps
+// only UTF-8 text, so there the title holds that introducer as a character instead.
+const std::string hostile_bytes_title = std::string("Sale\x9B") + "2J\xFF\xC3";
+const std::string shown_bytes_title = "Sale\\x9b2J\\xff\\xc3";
+const std::string hostile_text_title =
+    "Sale\xC2\x9B"
+    "2J";
+const std::string shown_text_title = "Sale\\u009b2J";
 const std::string hostile_link = "https://example.com/\x1b]8;;https://evil.example\x1b\\";
 const std::string shown_link = "https://example.com/\\x1b]8;;https://evil.example\\x1b\\\\";
 const std::string hostile_permissions = "ScreenView\x1b[1K";
@@ -99,14 +104,17 @@ class OperatorOutputTest : public ::testing::Test {
                                                   .created_at = now});
       store::support::insert_abuse_report(connection, "report-1", user.id, hostile_report, now);
       store::enrolments::put(connection, mallory_.device_id, user.id, hostile_permissions, now);
-      store::advertisements::insert(connection, {.id = "ad-1",
-                                                 .title = hostile_title,
-                                                 .body = "Buy now.",
-                                                 .link_url = hostile_link,
-                                                 .seconds = 15,
-                                                 .created_at = now});
+      store::advertisements::insert(
+          connection, {.id = "ad-1",
+                       .title = utf8_only() ? hostile_text_title : hostile_bytes_title,
+                       .body = "Buy now.",
+                       .link_url = hostile_link,
+                       .seconds = 15,
+                       .created_at = now});
     });
   }
+
+  bool utf8_only() const { return service_.settings().postgresql.has_value(); }
 
   TestService::Outcome run(std::vector<std::string_view> arguments) {
     return service_.operate(std::move(arguments));
@@ -130,7 +138,9 @@ TEST_F(OperatorOutputTest, StoredUserTextIsShownEscaped) {
             "\n2026-12-14T09:00:00.000Z, from " + shown_email + "\n" + shown_report + "\n"},
            {{"enrolments"},
             mallory_.public_id + "  " + shown_email + "  " + shown_permissions + "\n"},
-           {{"advertisements"}, "ad-1  15 s  " + shown_title + "  " + shown_link + "\n"},
+           {{"advertisements"},
+            "ad-1  15 s  " + (utf8_only() ? shown_text_title : shown_bytes_title) + "  " +
+                shown_link + "\n"},
        }) {
     SCOPED_TRACE(arguments.front());
     const auto [status, out, error] = run(arguments);

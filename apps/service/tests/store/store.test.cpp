@@ -4,21 +4,28 @@
 
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "store/account_tokens.hpp"
+#include "store/leases.hpp"
 #include "store/migrations.hpp"
+#include "store/postgresql_engine.hpp"
 #include "store/refresh_tokens.hpp"
+#include "store/service_secrets.hpp"
 #include "store/users.hpp"
-#include "testing/temporary_folder.hpp"
+#include "test_service.hpp"
 
 namespace corvane::service::store {
 namespace {
 
 using corvane::test_support::TemporaryFolder;
 
+// On the SQLite file, or on a PostgreSQL schema of its own when the tests run on a server.
 class StoreTest : public ::testing::Test {
  protected:
-  std::filesystem::path file() const { return folder_.path() / "service.db"; }
+  const Location& location() const { return location_; }
+  bool on_postgresql() const { return std::holds_alternative<PostgresqlUri>(location_); }
 
   std::int64_t count(Store& store, const char* sql) {
     return store.read([sql](Connection& connection) {
@@ -33,10 +40,11 @@ class StoreTest : public ::testing::Test {
   }
 
   TemporaryFolder folder_;
+  Location location_ = test_support::test_settings(folder_.path()).store_location();
 };
 
 TEST_F(StoreTest, AWriteThatThrowsLeavesNothingBehind) {
-  Store store(file(), 2);
+  Store store(location(), 2);
   EXPECT_THROW(store.write([](Connection& connection) {
     add_user(connection, "u1");
     throw std::runtime_error("refused half way");
@@ -48,10 +56,15 @@ TEST_F(StoreTest, AWriteThatThrowsLeavesNothingBehind) {
 }
 
 TEST_F(StoreTest, ReopeningKeepsTheDataAndTheSchema) {
-  Store(file(), 1).write([](Connection& connection) { add_user(connection, "u1"); });
-  Store reopened(file(), 1);
+  Store(location(), 1).write([](Connection& connection) { add_user(connection, "u1"); });
+  Store reopened(location(), 1);
   EXPECT_EQ(count(reopened, "SELECT count(*) FROM users"), 1);
-  EXPECT_EQ(count(reopened, "PRAGMA user_version"), schema_version());
+  EXPECT_EQ(
+      reopened.read([](Connection& connection) { return connection.engine().schema_version(); }),
+      schema_version());
+  if (on_postgresql()) {
+    return;
+  }
   EXPECT_EQ(reopened.read([](Connection& connection) {
     auto& row = connection.prepare("PRAGMA journal_mode");
     row.step();
@@ -61,7 +74,10 @@ TEST_F(StoreTest, ReopeningKeepsTheDataAndTheSchema) {
 }
 
 TEST_F(StoreTest, ANewDatabaseIsReadableByItsOwnerAlone) {
-  Store store(file(), 1);
+  if (on_postgresql()) {
+    GTEST_SKIP() << "a PostgreSQL database has no file of the service's";
+  }
+  Store store(location(), 1);
   store.write([](Connection& connection) { add_user(connection, "u1"); });
   for (const auto& name : {"service.db", "service.db-wal"}) {
     SCOPED_TRACE(name);
@@ -72,12 +88,14 @@ TEST_F(StoreTest, ANewDatabaseIsReadableByItsOwnerAlone) {
 }
 
 TEST_F(StoreTest, ADatabaseOfANewerServiceIsRefused) {
-  Connection(file()).execute("PRAGMA user_version = 99");
-  EXPECT_THROW(Store(file(), 1), StoreError);
+  Store(location(), 1).write([](Connection& connection) {
+    connection.engine().set_schema_version(99);
+  });
+  EXPECT_THROW(Store(location(), 1), StoreError);
 }
 
 TEST_F(StoreTest, LapsedTokensAndLinksAreForgotten) {
-  Store store(file(), 1);
+  Store store(location(), 1);
   store.write([](Connection& connection) {
     add_user(connection, "u1");
     refresh_tokens::insert(
@@ -96,7 +114,7 @@ TEST_F(StoreTest, LapsedTokensAndLinksAreForgotten) {
 }
 
 TEST_F(StoreTest, ALinkWorksOnceForItsPurposeBeforeItLapses) {
-  Store store(file(), 1);
+  Store store(location(), 1);
   const auto redeem = [&store](const char* token, AccountTokenPurpose purpose, std::int64_t now) {
     return store.write([&](Connection& connection) {
       return account_tokens::redeem(connection, token, purpose, now);
@@ -116,6 +134,90 @@ TEST_F(StoreTest, ALinkWorksOnceForItsPurposeBeforeItLapses) {
   });
   EXPECT_EQ(redeem("c", AccountTokenPurpose::reset_password, 99), "u1");
   EXPECT_EQ(redeem("c", AccountTokenPurpose::reset_password, 99), std::nullopt);
+}
+
+// Two instances of the service on one database, each with its own pool: a new database is
+// migrated once, and a read-modify-write in one never meets the other's half done.
+TEST_F(StoreTest, TheWritesOfTwoInstancesNeverInterleave) {
+  constexpr int increments = 200;
+  const auto instance = [this] {
+    Store store(location(), 2);
+    for (int done = 0; done < increments; ++done) {
+      store.write([](Connection& connection) {
+        const auto kept = service_secrets::find(connection, "counter");
+        service_secrets::put(connection, "counter",
+                             std::to_string(kept ? std::stoi(*kept) + 1 : 1));
+      });
+    }
+  };
+  {
+    std::vector<std::jthread> instances;
+    instances.emplace_back(instance);
+    instances.emplace_back(instance);
+  }
+  Store store(location(), 1);
+  EXPECT_EQ(store.read([](Connection& connection) {
+    return service_secrets::find(connection, "counter");
+  }),
+            std::to_string(2 * increments));
+}
+
+TEST_F(StoreTest, ALeaseHasOneHolderUntilItLapsesOrIsGivenUp) {
+  Store store(location(), 1);
+  const auto take = [&store](const char* holder, std::int64_t now) {
+    return store.write([&](Connection& connection) {
+      return leases::take(connection, "timers", holder, now, now + 5000);
+    });
+  };
+  const auto release = [&store](const char* holder) {
+    store.write([&](Connection& connection) { leases::release(connection, "timers", holder); });
+  };
+  EXPECT_TRUE(take("a", 0));
+  EXPECT_FALSE(take("b", 4999));
+  EXPECT_TRUE(take("a", 4000));  // renewed until 9000
+  EXPECT_FALSE(take("b", 8999));
+  EXPECT_TRUE(take("b", 9000));
+  EXPECT_FALSE(take("a", 9001));
+  release("a");  // not the holder's: no effect
+  EXPECT_FALSE(take("a", 9002));
+  release("b");
+  EXPECT_TRUE(take("a", 9003));
+}
+
+// A server that ended the connection (a restart, an operator) costs the unit of work under way;
+// the next one opens the connection again.
+TEST_F(StoreTest, ALostPostgresqlConnectionIsOpenedAgain) {
+  if (!on_postgresql()) {
+    GTEST_SKIP() << "runs on a PostgreSQL server";
+  }
+  Store store(location(), 1);
+  const auto backend = count(store, "SELECT pg_backend_pid()");
+  Connection other(location());
+  other.prepare("SELECT pg_terminate_backend(?1)").bind(backend).run();
+  EXPECT_THROW(count(store, "SELECT count(*) FROM users"), StoreError);
+  EXPECT_EQ(count(store, "SELECT count(*) FROM users"), 0);
+  EXPECT_NE(count(store, "SELECT pg_backend_pid()"), backend);
+}
+
+TEST(PostgresqlParameters, AreNumberedAsPostgresqlNumbersThem) {
+  struct Case {
+    std::string_view sql;
+    std::string_view numbered;
+    int count;
+  };
+  for (const auto& [sql, numbered, count] : {
+           Case{"SELECT 1", "SELECT 1", 0},
+           Case{"WHERE a = ?1 AND b = ?2", "WHERE a = $1 AND b = $2", 2},
+           Case{"VALUES (?12, ?3, ?12)", "VALUES ($12, $3, $12)", 12},
+           Case{"WHERE a = '?1' AND b = ?1", "WHERE a = '?1' AND b = $1", 1},
+           Case{"WHERE a = 'it''s ?2' OR b = ?1", "WHERE a = 'it''s ?2' OR b = $1", 1},
+           Case{"SELECT '?' || ?", "SELECT '?' || ?", 0},
+       }) {
+    SCOPED_TRACE(sql);
+    const auto result = numbered_parameters(sql);
+    EXPECT_EQ(result.sql, numbered);
+    EXPECT_EQ(result.count, count);
+  }
 }
 
 }  // namespace

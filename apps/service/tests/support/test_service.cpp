@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <utility>
 
 #include "cli/arguments.hpp"
 #include "cli/operator_commands.hpp"
 #include "security/password_hasher.hpp"
+#include "security/random.hpp"
 #include "security/totp.hpp"
 #include "web/byte_encodings.hpp"
 
@@ -21,12 +24,31 @@ using beast::http::verb;
 const domain::TimePoint start_of_tests =
     std::chrono::sys_days{std::chrono::year{2026} / 12 / 14} + std::chrono::hours{9};
 
+// Under a PostgreSQL test server (its URI in the file CORVANE_TEST_POSTGRESQL names), a schema of
+// its own in the one database, so that tests keep apart as with a file each.
+std::optional<store::PostgresqlUri> test_postgresql() {
+  const char* uri_file = std::getenv("CORVANE_TEST_POSTGRESQL");
+  if (uri_file == nullptr) {
+    return std::nullopt;
+  }
+  std::string uri;
+  std::getline(std::ifstream(uri_file), uri);
+  std::string schema = "test_";
+  for (const auto byte : security::random_bytes(8)) {
+    schema += "0123456789abcdef"[static_cast<unsigned char>(byte) % 16];
+  }
+  store::Connection(store::PostgresqlUri{uri}).execute(("CREATE SCHEMA " + schema).c_str());
+  const char* separator = uri.find('?') == std::string::npos ? "?" : "&";
+  return store::PostgresqlUri{uri + separator + "options=-c%20search_path%3D" + schema};
+}
+
 }  // namespace
 
 Settings test_settings(const std::filesystem::path& folder) {
   Settings settings;
   settings.listen = {boost::asio::ip::make_address_v4("127.0.0.1"), 0};
   settings.database = folder / "service.db";
+  settings.postgresql = test_postgresql();
   settings.api.development = true;
   // Guests meet advertisement breaks only in the tests that add an advertisement.
   settings.house_advertisement = false;
@@ -135,8 +157,9 @@ std::string TestService::code_for(const std::string& key, std::int64_t steps_lat
 }
 
 TestService::Outcome TestService::operate(std::vector<std::string_view> arguments) const {
-  const auto database = settings_.database.string();
-  arguments.insert(arguments.end(), {"--database", database});
+  const auto database =
+      settings_.postgresql ? settings_.postgresql->text : settings_.database.string();
+  arguments.insert(arguments.end(), {settings_.postgresql ? "--store" : "--database", database});
   std::ostringstream out;
   std::ostringstream error;
   const int status = cli::run_operator_command(cli::parse_arguments(arguments), out, error);

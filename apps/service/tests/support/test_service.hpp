@@ -21,9 +21,9 @@ namespace corvane::service::test_support {
 
 using corvane::test_support::TemporaryFolder;
 
-// Settings for a service on a free loopback port with its database in `folder`, the development
-// endpoints open, the cheapest password hashing and room for many guests and accounts from one
-// address.
+// Settings for a service on a free loopback port with its database in `folder` (or, when the
+// tests run on a PostgreSQL server, in a schema of its own there), the development endpoints
+// open, the cheapest password hashing and room for many guests and accounts from one address.
 Settings test_settings(const std::filesystem::path& folder);
 
 // A signed-in user of the service under test.

@@ -1,4 +1,4 @@
-#include "cli/turn_secret_file.hpp"
+#include "cli/secret_file.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -10,7 +10,7 @@
 
 namespace corvane::service::cli {
 
-std::string read_turn_secret(std::string_view flag, std::string_view file_name) {
+std::string read_secret_file(std::string_view flag, std::string_view file_name) {
   const auto file = read_file_name(flag, file_name);
   const auto refusal = [&](std::string_view reason) {
     return SettingsError(std::string(flag) + " '" + std::string(file_name) + "' " +
