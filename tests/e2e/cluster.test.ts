@@ -1,33 +1,18 @@
-import {
-  HubConnectionBuilder,
-  HubConnectionState,
-  LogLevel,
-  type HubConnection,
-} from '@microsoft/signalr';
+import { HubConnectionState, type HubConnection } from '@microsoft/signalr';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { startCluster, type Cluster } from './fixtures/cluster';
+import {
+  callApi,
+  guestAt,
+  HubClients,
+  nextEvent,
+  requestSession,
+  type Guest,
+  type Party,
+  type Session,
+} from './fixtures/hubClients';
 import { within } from './fixtures/within';
-
-interface Device {
-  publicId: string;
-}
-
-interface Session {
-  id: string;
-}
-
-/** A signed-in guest with a registered computer, who talks to the service at `base`. */
-interface Guest {
-  base: string;
-  token: string;
-  device: Device;
-}
-
-/** A guest with an open hub connection to `base`. */
-interface Party extends Guest {
-  hub: HubConnection;
-}
 
 /** A viewer and a host, both connected, and an approved session between them. */
 interface Meeting {
@@ -40,8 +25,6 @@ type Role = 'viewer' | 'host';
 
 // The shortest time the service lets a request wait for the owner's answer.
 const requestSeconds = 5;
-// Long enough for any event on loopback; it only turns a missing event into a failure.
-const eventTimeoutMs = 5_000;
 // The timers act through a lease that may still be held by an instance stopped before.
 const expiryTimeoutMs = requestSeconds * 1_000 + 30_000;
 // The client tries again after 0, 2, 10 and 30 s, and nginx leaves out an instance that refused
@@ -51,7 +34,7 @@ const reconnectTimeoutMs = 45_000;
 const quietMs = 3_000;
 
 let cluster: Cluster | undefined;
-const opened: HubConnection[] = [];
+const clients = new HubClients();
 
 beforeAll(async () => {
   // Instance 2 waits, so that the first hub to connect through nginx can only reach instance 1.
@@ -73,74 +56,17 @@ function running(): Cluster {
   return cluster;
 }
 
-/** Calls the API at `base` and returns its JSON answer, if any; a refusal fails the caller. */
-async function api<T>(
-  { base, token }: { base: string; token?: string },
-  method: string,
-  path: string,
-  body?: unknown,
-): Promise<T> {
-  const headers = new Headers();
-  if (token !== undefined) headers.set('Authorization', `Bearer ${token}`);
-  if (body !== undefined) headers.set('Content-Type', 'application/json');
-  const response = await fetch(`${base}/api/v1${path}`, {
-    method,
-    headers,
-    body: body === undefined ? null : JSON.stringify(body),
-  });
-  const text = await response.text();
-  if (!response.ok) {
-    throw new Error(`${method} ${base}${path} answered ${String(response.status)}: ${text}`);
-  }
-  return (text === '' ? undefined : JSON.parse(text)) as T;
+/** Calls the API of the service that `party` talks to, as that party. */
+function api<T>(party: Guest, method: string, path: string, body?: unknown): Promise<T> {
+  return callApi<T>(party.base, method, path, party.token, body);
 }
 
-async function guestAt(base: string): Promise<Guest> {
-  const { accessToken: token } = await api<{ accessToken: string }>(
-    { base },
-    'POST',
-    '/auth/guest',
-  );
-  const device = await api<Device>({ base, token }, 'POST', '/devices', {
-    name: 'windows computer',
-    platform: 'windows',
-  });
-  return { base, token, device };
+function connect(guest: Guest): Promise<Party> {
+  return clients.connect(guest);
 }
 
-/** Opens the guest's hub connection, configured as the application configures it. */
-async function connect(guest: Guest): Promise<Party> {
-  const hub = new HubConnectionBuilder()
-    .withUrl(`${guest.base}/hubs/session`, {
-      withCredentials: false,
-      accessTokenFactory: () => guest.token,
-    })
-    .withAutomaticReconnect()
-    .configureLogging(LogLevel.Warning)
-    .build();
-  opened.push(hub);
-  await hub.start();
-  return { ...guest, hub };
-}
-
-/** Stops every connection opened so far, so that none of them outlives its test. */
-async function closeConnections(): Promise<void> {
-  await Promise.all(opened.splice(0).map((hub) => hub.stop()));
-}
-
-/** The argument of the next event `name` on `hub`; call it before causing the event. */
-function nextEvent<T>(hub: HubConnection, name: string, timeoutMs = eventTimeoutMs): Promise<T> {
-  let handler: (argument: T) => void = () => undefined;
-  const arrived = new Promise<T>((resolve) => {
-    handler = resolve;
-    hub.on(name, handler);
-  });
-  const event = within(arrived, `the event ${name}`, timeoutMs).finally(() => {
-    hub.off(name, handler);
-  });
-  // A test that fails before awaiting the event must not leave its time-out unhandled.
-  event.catch(() => undefined);
-  return event;
+function closeConnections(): Promise<void> {
+  return clients.closeAll();
 }
 
 /** Every argument of the event `name` that `hub` receives from now on, in order of arrival. */
@@ -154,13 +80,6 @@ function recordEvents(hub: HubConnection, name: string): unknown[] {
 function reconnected(hub: HubConnection): Promise<string | undefined> {
   return new Promise((resolve) => {
     hub.onreconnected(resolve);
-  });
-}
-
-function requestSession(viewer: Guest, host: Guest): Promise<Session> {
-  return api<Session>(viewer, 'POST', '/sessions', {
-    devicePublicId: host.device.publicId,
-    permissions: 'ScreenView, Mouse',
   });
 }
 

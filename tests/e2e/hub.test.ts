@@ -1,32 +1,18 @@
-import {
-  HubConnectionBuilder,
-  HubConnectionState,
-  LogLevel,
-  type HubConnection,
-} from '@microsoft/signalr';
+import { HubConnectionState, type HubConnection } from '@microsoft/signalr';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import {
+  callApi,
+  eventTimeoutMs,
+  guestAt,
+  HubClients,
+  nextEvent,
+  requestSession,
+  type Guest,
+  type Party,
+  type Session,
+} from './fixtures/hubClients';
 import { startService, type RunningService } from './fixtures/service';
 import { within } from './fixtures/within';
-
-interface Device {
-  publicId: string;
-}
-
-/** The session record; the tests compare the rest of it whole. */
-interface Session {
-  id: string;
-}
-
-/** A signed-in guest who has registered this computer, as the application starts. */
-interface Guest {
-  token: string;
-  device: Device;
-}
-
-/** A guest with an open hub connection. */
-interface Party extends Guest {
-  hub: HubConnection;
-}
 
 /** A host and a viewer, both connected, and a session between them. */
 interface Meeting {
@@ -40,8 +26,6 @@ interface HubEvent {
   argument: unknown;
 }
 
-// Long enough for any event on loopback; it only turns a missing event into a failure.
-const eventTimeoutMs = 5_000;
 // The client's reconnect schedule tries again after 0 and 2 s, then after 10 s.
 const reconnectTimeoutMs = 15_000;
 const eventNames = [
@@ -54,7 +38,7 @@ const eventNames = [
 ];
 
 let service: RunningService | undefined;
-const opened: HubConnection[] = [];
+const clients = new HubClients();
 
 beforeAll(async () => {
   service = await startService();
@@ -71,69 +55,25 @@ function running(): RunningService {
 }
 
 /** Calls the API and returns its JSON answer, if any; a refusal fails the calling test. */
-async function api<T>(method: string, path: string, token?: string, body?: unknown): Promise<T> {
-  const headers = new Headers();
-  if (token !== undefined) headers.set('Authorization', `Bearer ${token}`);
-  if (body !== undefined) headers.set('Content-Type', 'application/json');
-  const response = await fetch(`${running().url}/api/v1${path}`, {
-    method,
-    headers,
-    body: body === undefined ? null : JSON.stringify(body),
-  });
-  const text = await response.text();
-  if (!response.ok) {
-    throw new Error(`${method} ${path} answered ${String(response.status)}: ${text}`);
-  }
-  return (text === '' ? undefined : JSON.parse(text)) as T;
+function api<T>(method: string, path: string, token?: string, body?: unknown): Promise<T> {
+  return callApi<T>(running().url, method, path, token, body);
 }
 
-async function guestWithDevice(): Promise<Guest> {
-  const { accessToken: token } = await api<{ accessToken: string }>('POST', '/auth/guest');
-  const device = await api<Device>('POST', '/devices', token, {
-    name: 'windows computer',
-    platform: 'windows',
-  });
-  return { token, device };
+function guestWithDevice(): Promise<Guest> {
+  return guestAt(running().url);
 }
 
 /** A hub connection configured as the application configures it, not yet started. */
 function buildHub(token?: string): HubConnection {
-  const connection = new HubConnectionBuilder()
-    .withUrl(`${running().url}/hubs/session`, {
-      withCredentials: false,
-      ...(token === undefined ? {} : { accessTokenFactory: () => token }),
-    })
-    .withAutomaticReconnect()
-    .configureLogging(LogLevel.Warning)
-    .build();
-  opened.push(connection);
-  return connection;
+  return clients.build(running().url, token);
 }
 
-/** Stops every connection opened so far, so that none of them outlives its tests. */
-async function closeConnections(): Promise<void> {
-  await Promise.all(opened.splice(0).map((connection) => connection.stop()));
+function closeConnections(): Promise<void> {
+  return clients.closeAll();
 }
 
-async function connect(guest: Guest): Promise<Party> {
-  const hub = buildHub(guest.token);
-  await hub.start();
-  return { ...guest, hub };
-}
-
-/** The argument of the next event `name` on `hub`; call it before causing the event. */
-function nextEvent<T>(hub: HubConnection, name: string): Promise<T> {
-  let handler: (argument: T) => void = () => undefined;
-  const arrived = new Promise<T>((resolve) => {
-    handler = resolve;
-    hub.on(name, handler);
-  });
-  const event = within(arrived, `the event ${name}`, eventTimeoutMs).finally(() => {
-    hub.off(name, handler);
-  });
-  // A test that fails before awaiting the event must not leave its time-out unhandled.
-  event.catch(() => undefined);
-  return event;
+function connect(guest: Guest): Promise<Party> {
+  return clients.connect(guest);
 }
 
 /** Every event `hub` receives from now on, in order of arrival. */
@@ -143,14 +83,6 @@ function recordEvents(hub: HubConnection): HubEvent[] {
     hub.on(name, (argument: unknown) => heard.push({ name, argument }));
   }
   return heard;
-}
-
-/** The viewer asks for a connection to the host's computer. */
-async function requestSession(viewer: Guest, host: Guest, permissions = 'ScreenView, Mouse') {
-  return api<Session>('POST', '/sessions', viewer.token, {
-    devicePublicId: host.device.publicId,
-    permissions,
-  });
 }
 
 type Stage = 'Pending' | 'Active' | 'Ended';
