@@ -39,8 +39,8 @@ Result checked(PGconn* connection, PGresult* raw) {
   return result;
 }
 
-int changes_of(const PGresult* result) {
-  const char* text = PQcmdTuples(const_cast<PGresult*>(result));
+int changes_of(PGresult* result) {
+  const char* text = PQcmdTuples(result);
   int changes = 0;
   std::from_chars(text, text + std::char_traits<char>::length(text), changes);
   return changes;
@@ -84,12 +84,8 @@ class PostgresqlStatement final : public StatementEngine {
 
   bool is_null(int column) const override { return PQgetisnull(result_.get(), row_, column) != 0; }
 
-  // SQLite has no booleans, and the queries read a comparison as 0 or 1; so does this.
   std::int64_t integer(int column) const override {
     const auto text = value(column);
-    if (text == "t" || text == "f") {
-      return text == "t" ? 1 : 0;
-    }
     std::int64_t number = 0;
     std::from_chars(text.data(), text.data() + text.size(), number);
     return number;

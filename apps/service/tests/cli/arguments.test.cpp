@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "cli/command_words.hpp"
@@ -206,7 +208,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "--development"},
         BadArguments{"DevelopmentOnAMappedOutsideAddress",
                      {"--development", "--listen", "[::ffff:192.0.2.1]:5080"},
-                     "--development"}),
+                     "--development"},
+        BadArguments{"StoreThatIsNoPostgresqlUri", {"--store", "sqlite:corvane.db"}, "--store"},
+        BadArguments{
+            "BackplaneThatIsNoRedisUrl", {"--backplane", "http://cache:6379"}, "--backplane"},
+        BadArguments{"BackplaneWithABadPort", {"--backplane", "redis://cache:0"}, "--backplane"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ServiceFlags, AreReadIntoTheSettings) {
@@ -259,6 +265,49 @@ TEST(ServiceFlags, AreReadIntoTheSettings) {
   EXPECT_EQ(settings.api.limits.sign_in_failures_per_address.free_failures, 60U);
   EXPECT_EQ(settings.max_connections, 500U);
   EXPECT_TRUE(settings.api.development);
+}
+
+TEST(ServiceFlags, NameTheSharedStoreAndTheBackplane) {
+  const TemporaryFolder folder;
+  const auto password_file = folder.write_file("redis-password", "s3cret\n").string();
+  const auto settings =
+      parse({"--store", "postgresql://corvane@db.example:5432/corvane?sslmode=require",
+             "--backplane", "redis://cache.example:6380", "--backplane-password-file",
+             password_file})
+          .settings;
+  ASSERT_TRUE(settings.postgresql);
+  EXPECT_EQ(settings.postgresql->text,
+            "postgresql://corvane@db.example:5432/corvane?sslmode=require");
+  EXPECT_TRUE(std::holds_alternative<store::PostgresqlUri>(settings.store_location()));
+  ASSERT_TRUE(settings.backplane);
+  EXPECT_EQ(settings.backplane->url, "redis://cache.example:6380");
+  EXPECT_EQ(settings.backplane->password, "s3cret");
+  EXPECT_THROW(parse({"--backplane-password-file", password_file}), SettingsError);
+  const auto defaults = parse({}).settings;
+  EXPECT_FALSE(defaults.backplane);
+  EXPECT_EQ(std::get<std::filesystem::path>(defaults.store_location()), "corvane-service.db");
+}
+
+// A command line is visible to every user of the machine: a password goes in a file.
+TEST(ServiceFlags, RefuseAPasswordInAnAddressWithoutRepeatingIt) {
+  for (const auto& [flag, url] : std::vector<std::pair<std::string_view, std::string_view>>{
+           {"--store", "postgresql://corvane:hunter2@db.example/corvane"},
+           {"--store", "postgres://db.example/corvane?password=hunter2"},
+           {"--store", "postgresql://db.example/corvane?sslmode=require&password=hunter2"},
+           {"--backplane", "redis://:hunter2@cache.example"},
+           {"--backplane", "redis://default:hunter2@cache.example:6379"},
+       }) {
+    SCOPED_TRACE(url);
+    try {
+      parse({flag, url});
+      ADD_FAILURE() << "accepted";
+    } catch (const SettingsError& error) {
+      const std::string_view message = error.what();
+      EXPECT_NE(message.find(flag), std::string_view::npos) << message;
+      EXPECT_NE(message.find("password"), std::string_view::npos) << message;
+      EXPECT_EQ(message.find("hunter2"), std::string_view::npos) << message;
+    }
+  }
 }
 
 TEST(ServiceFlags, TakeTheLastTokenLifetimeInEitherUnit) {
