@@ -60,6 +60,14 @@ constexpr std::array flags{
              [](const Flag& flag, Invocation& invocation, std::string_view value) {
                invocation.settings.max_connections = flag.number(value);
              }},
+    Flag{.name = "--trusted-proxy",
+         .placeholder = "ADDRESS",
+         .help = "a reverse proxy in front of the service, whose X-Forwarded-For names the client "
+                 "that the limits per address count; may be repeated",
+         .apply =
+             [](const Flag& flag, Invocation& invocation, std::string_view value) {
+               invocation.settings.trusted_proxies.push_back(read_ip_address(flag.name, value));
+             }},
     Flag{.name = "--database",
          .placeholder = "FILE",
          .help = "the SQLite database",

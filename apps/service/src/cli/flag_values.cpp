@@ -55,6 +55,16 @@ unsigned read_number(std::string_view flag, std::string_view value, NumberRange 
   return *number;
 }
 
+boost::asio::ip::address read_ip_address(std::string_view flag, std::string_view value,
+                                         std::string_view what) {
+  boost::system::error_code error;
+  const auto address = boost::asio::ip::make_address(std::string(value), error);
+  if (error) {
+    throw expected(flag, what, value);
+  }
+  return address;
+}
+
 boost::asio::ip::tcp::endpoint read_listen_address(std::string_view flag, std::string_view value) {
   const auto colon = value.rfind(':');
   if (colon == std::string_view::npos) {
@@ -65,11 +75,7 @@ boost::asio::ip::tcp::endpoint read_listen_address(std::string_view flag, std::s
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
     host = host.substr(1, host.size() - 2);
   }
-  boost::system::error_code error;
-  const auto address = boost::asio::ip::make_address(std::string(host), error);
-  if (error) {
-    throw expected(flag, "an IP address as HOST", host);
-  }
+  const auto address = read_ip_address(flag, host, "an IP address as HOST");
   const auto port_text = value.substr(colon + 1);
   const auto port = parse_number<std::uint16_t>(port_text);
   if (!port) {

@@ -21,6 +21,10 @@ struct NumberRange {
 
 unsigned read_number(std::string_view flag, std::string_view value, NumberRange range);
 
+// An IPv4 or IPv6 address; `what` says so in the refusal.
+boost::asio::ip::address read_ip_address(std::string_view flag, std::string_view value,
+                                         std::string_view what = "an IP address");
+
 // HOST:PORT with HOST an IP address, an IPv6 one in brackets; port 0 picks a free port.
 boost::asio::ip::tcp::endpoint read_listen_address(std::string_view flag, std::string_view value);
 // The endpoint as read_listen_address takes it.

@@ -57,7 +57,7 @@ HttpSession::HttpSession(boost::asio::ip::tcp::socket socket,
   beast::error_code error;
   const auto peer = stream_.socket().remote_endpoint(error);
   if (!error) {
-    client_address_ = peer.address().to_string();
+    peer_ = peer.address();
   }
 }
 
@@ -155,14 +155,18 @@ void HttpSession::answer() {
   if (context_->handler->effort(parser_->get()) == Effort::heavy) {
     return hand_over();
   }
-  do_write(context_->handler->handle(parser_->get(), client_address_));
+  do_write(context_->handler->handle(parser_->get(), client_address()));
+}
+
+std::string HttpSession::client_address() const {
+  return peer_ ? context_->trusted_proxies.client_of(parser_->get(), *peer_) : std::string();
 }
 
 void HttpSession::hand_over() {
   // Nothing else of this session runs until the answer comes back to its strand, so the pool's
   // thread has the request to itself.
   const bool taken = context_->heavy_work.offer([self = shared_from_this()] {
-    auto response = self->context_->handler->handle(self->parser_->get(), self->client_address_);
+    auto response = self->context_->handler->handle(self->parser_->get(), self->client_address());
     boost::asio::post(
         self->stream_.get_executor(),
         [self, response = std::move(response)]() mutable { self->do_write(std::move(response)); });

@@ -15,6 +15,7 @@
 #include "http/heavy_work.hpp"
 #include "http/message.hpp"
 #include "http/request_handler.hpp"
+#include "http/trusted_proxies.hpp"
 
 namespace corvane::service::http {
 
@@ -23,6 +24,7 @@ struct SessionContext {
   std::shared_ptr<const RequestHandler> handler;
   HeavyWork& heavy_work;
   ConnectionTimeouts timeouts{};
+  TrustedProxies trusted_proxies{};
 };
 
 // One client connection: reads requests one after another and answers each in turn, until a
@@ -46,6 +48,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void on_upgrade_request();
   void answer();
   void hand_over();
+  // Where the request being answered came from, for the limits per address; empty when the
+  // socket could not tell.
+  std::string client_address() const;
   void do_write(Response response);
   void on_write(bool close, beast::error_code error, std::size_t bytes_transferred);
   void do_close();
@@ -55,7 +60,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   std::shared_ptr<const SessionContext> context_;
   ConnectionPlace place_;
   // The peer's IP address, read once: the socket stays connected to the same peer.
-  std::string client_address_;
+  std::optional<boost::asio::ip::address> peer_;
   // A parser reads a single message, so each request gets a fresh one.
   std::optional<beast::http::request_parser<beast::http::string_body>> parser_;
   // When the whole body of the request being read must have arrived.

@@ -115,10 +115,12 @@ Server::Server(Settings settings, const domain::Clock& clock)
     std::cerr << "the open-file limit of " << open_files << " allows at most " << most_connections
               << " connections at once\n";
   }
-  listener_->run(
-      std::make_shared<const http::SessionContext>(http::SessionContext{
-          .handler = handler_, .heavy_work = heavy_work_, .timeouts = settings_.http_timeouts}),
-      most_connections);
+  listener_->run(std::make_shared<const http::SessionContext>(http::SessionContext{
+                     .handler = handler_,
+                     .heavy_work = heavy_work_,
+                     .timeouts = settings_.http_timeouts,
+                     .trusted_proxies = http::TrustedProxies(settings_.trusted_proxies)}),
+                 most_connections);
   schedule_upkeep();
   threads_.reserve(settings_.threads);
   for (unsigned index = 0; index < settings_.threads; ++index) {

@@ -47,6 +47,9 @@ struct Settings {
   // In development mode, add a house advertisement at start when the table holds none, so that
   // the advertisement banner and breaks can be seen without setting anything up.
   bool house_advertisement = true;
+  // Reverse proxies, such as a load balancer in front of several instances, whose
+  // X-Forwarded-For names the client that the limits per address count.
+  std::vector<boost::asio::ip::address> trusted_proxies;
   std::vector<std::string> allowed_origins{"https://corvane.localhost", "http://localhost:5080"};
   security::PasswordCost password_cost = security::PasswordCost::interactive();
   // The rules the REST endpoints follow.

@@ -317,6 +317,26 @@ TEST_F(LimitsTest, NewGuestsAreLimitedPerClientAddress) {
   expect_problem(new_guest(here), status::too_many_requests, "rate_limited");
 }
 
+// Behind a load balancer every request comes from its address; the clients it names count.
+TEST(LimitsBehindAProxyTest, CountTheClientsTheProxyNames) {
+  TestService service([](Settings& settings) {
+    settings.trusted_proxies = {here};
+    settings.api.limits.guests_per_address.events = 1;
+  });
+  const auto new_guest = [&service](const boost::asio::ip::address& from, const char* client) {
+    test_support::Client connection(service.server().local_endpoint(), from);
+    return connection
+        .request(verb::post, "/api/v1/auth/guest", std::nullopt, {{"X-Forwarded-For", client}})
+        .result();
+  };
+  EXPECT_EQ(new_guest(here, "203.0.113.7"), status::ok);
+  EXPECT_EQ(new_guest(here, "203.0.113.7"), status::too_many_requests);
+  EXPECT_EQ(new_guest(here, "203.0.113.8"), status::ok);
+  // Anyone else is counted by their own address, whatever they claim.
+  EXPECT_EQ(new_guest(elsewhere, "203.0.113.9"), status::ok);
+  EXPECT_EQ(new_guest(elsewhere, "203.0.113.10"), status::too_many_requests);
+}
+
 TEST_F(LimitsTest, AnAccountIsMailedAFewTimesAnHourAndThenQuietlyNothing) {
   service_.account("asha@example.org");
   ASSERT_EQ(mails_to("asha@example.org"), 1U) << "the verification link";

@@ -212,7 +212,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{"StoreThatIsNoPostgresqlUri", {"--store", "sqlite:corvane.db"}, "--store"},
         BadArguments{
             "BackplaneThatIsNoRedisUrl", {"--backplane", "http://cache:6379"}, "--backplane"},
-        BadArguments{"BackplaneWithABadPort", {"--backplane", "redis://cache:0"}, "--backplane"}),
+        BadArguments{"BackplaneWithABadPort", {"--backplane", "redis://cache:0"}, "--backplane"},
+        BadArguments{
+            "TrustedProxyThatIsNoAddress", {"--trusted-proxy", "nginx"}, "--trusted-proxy"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ServiceFlags, AreReadIntoTheSettings) {
@@ -246,6 +248,10 @@ TEST(ServiceFlags, AreReadIntoTheSettings) {
                                "60",
                                "--max-connections",
                                "500",
+                               "--trusted-proxy",
+                               "10.0.0.5",
+                               "--trusted-proxy",
+                               "2001:db8::5",
                                "--development"})
                             .settings;
   EXPECT_EQ(settings.database, "data/corvane.db");
@@ -264,6 +270,8 @@ TEST(ServiceFlags, AreReadIntoTheSettings) {
   EXPECT_EQ(settings.api.limits.mails_per_address.events, 40U);
   EXPECT_EQ(settings.api.limits.sign_in_failures_per_address.free_failures, 60U);
   EXPECT_EQ(settings.max_connections, 500U);
+  EXPECT_EQ(settings.trusted_proxies, (std::vector{boost::asio::ip::make_address("10.0.0.5"),
+                                                   boost::asio::ip::make_address("2001:db8::5")}));
   EXPECT_TRUE(settings.api.development);
 }
 

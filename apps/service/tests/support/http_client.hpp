@@ -17,7 +17,15 @@ namespace corvane::service::test_support {
 
 namespace beast = boost::beast;
 using ClientResponse = beast::http::response<beast::http::string_body>;
-using Header = std::pair<beast::http::field, std::string>;
+// A header to send: one that Beast names, or any other by its name.
+struct Header {
+  Header(beast::http::field known, std::string value)
+      : name(beast::http::to_string(known)), value(std::move(value)) {}
+  Header(std::string name, std::string value) : name(std::move(name)), value(std::move(value)) {}
+
+  std::string name;
+  std::string value;
+};
 
 // One connection to the server under test; calls block until the server answers, and throw when
 // nothing arrives for 10 s.
