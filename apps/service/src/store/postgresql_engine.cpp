@@ -6,6 +6,7 @@
 #include <charconv>
 #include <optional>
 #include <regex>
+#include <utility>
 #include <vector>
 
 namespace corvane::service::store {
@@ -14,10 +15,7 @@ namespace {
 // "corvane" in ASCII: the key of the advisory lock that every writer takes.
 constexpr std::int64_t write_lock_key = 0x636f7276616e65;
 
-struct ClearResult {
-  void operator()(PGresult* result) const { PQclear(result); }
-};
-using Result = std::unique_ptr<PGresult, ClearResult>;
+using Result = PostgresqlResult;
 
 // libpq's messages end in a line feed; StoreError texts do not.
 std::string message_of(const char* message) {
@@ -28,13 +26,20 @@ std::string message_of(const char* message) {
   return text.empty() ? "the database connection failed" : text;
 }
 
+// Why `result` is no finished command or query, if it is not.
+std::optional<std::string> failure_of(PGconn* connection, const PGresult* result) {
+  const auto status = result == nullptr ? PGRES_FATAL_ERROR : PQresultStatus(result);
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+    return std::nullopt;
+  }
+  return message_of(result == nullptr ? PQerrorMessage(connection) : PQresultErrorMessage(result));
+}
+
 // A finished command or query, or StoreError with the server's message.
 Result checked(PGconn* connection, PGresult* raw) {
   Result result(raw);
-  const auto status = result == nullptr ? PGRES_FATAL_ERROR : PQresultStatus(result.get());
-  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-    throw StoreError(message_of(result == nullptr ? PQerrorMessage(connection)
-                                                  : PQresultErrorMessage(result.get())));
+  if (auto failure = failure_of(connection, result.get())) {
+    throw StoreError(*failure);
   }
   return result;
 }
@@ -143,11 +148,7 @@ class PostgresqlStatement final : public StatementEngine {
       values.push_back(parameter ? parameter->c_str() : nullptr);
       lengths.push_back(parameter ? static_cast<int>(parameter->size()) : 0);
     }
-    result_ =
-        checked(engine_.native(),
-                PQexecPrepared(engine_.native(), name_.c_str(), static_cast<int>(values.size()),
-                               values.data(), lengths.data(), formats_.data(), text_format));
-    engine_.set_changes(changes_of(result_.get()));
+    result_ = engine_.run_prepared(name_, values, lengths, formats_);
     row_ = -1;
   }
 
@@ -202,37 +203,101 @@ std::unique_ptr<StatementEngine> PostgresqlEngine::prepare(std::string_view sql)
   return std::make_unique<PostgresqlStatement>(*this, sql);
 }
 
-void PostgresqlEngine::execute(const char* sql) {
-  changes_ = changes_of(checked(connection_.get(), PQexec(connection_.get(), sql)).get());
+void PostgresqlEngine::execute(const char* sql) { run(sql); }
+
+PostgresqlResult PostgresqlEngine::run(const std::string& sql) {
+  std::string commands;
+  for (const auto& command : std::exchange(opening_, {})) {
+    commands += command + ";";
+  }
+  auto result = checked(connection_.get(), PQexec(connection_.get(), (commands + sql).c_str()));
+  changes_ = changes_of(result.get());
+  return result;
 }
 
-void PostgresqlEngine::begin_read() { execute("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"); }
+PostgresqlResult PostgresqlEngine::run_prepared(const std::string& name,
+                                                const std::vector<const char*>& values,
+                                                const std::vector<int>& lengths,
+                                                const std::vector<int>& formats) {
+  auto* connection = connection_.get();
+  const auto count = static_cast<int>(values.size());
+  if (opening_.empty()) {
+    auto result = checked(connection, PQexecPrepared(connection, name.c_str(), count, values.data(),
+                                                     lengths.data(), formats.data(), 0));
+    changes_ = changes_of(result.get());
+    return result;
+  }
+  // In one pipeline: the opening commands, the statement, and a sync that ends the lot. After a
+  // failure the server skips the rest, up to the sync.
+  const auto opening = std::exchange(opening_, {});
+  if (PQenterPipelineMode(connection) != 1) {
+    throw StoreError(message_of(PQerrorMessage(connection)));
+  }
+  for (const auto& command : opening) {
+    PQsendQueryParams(connection, command.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+  }
+  PQsendQueryPrepared(connection, name.c_str(), count, values.data(), lengths.data(),
+                      formats.data(), 0);
+  PQpipelineSync(connection);
+  std::optional<std::string> failure;
+  Result last;
+  for (std::size_t sent = 0; sent <= opening.size(); ++sent) {
+    Result result(PQgetResult(connection));
+    if (result == nullptr) {
+      failure = failure.value_or(message_of(PQerrorMessage(connection)));
+      break;
+    }
+    if (PQresultStatus(result.get()) != PGRES_PIPELINE_ABORTED && !failure) {
+      failure = failure_of(connection, result.get());
+    }
+    // Each command's results end with a null one.
+    Result(PQgetResult(connection));
+    last = std::move(result);
+  }
+  while (!lost()) {
+    const Result result(PQgetResult(connection));
+    if (result != nullptr && PQresultStatus(result.get()) == PGRES_PIPELINE_SYNC) {
+      break;
+    }
+  }
+  PQexitPipelineMode(connection);
+  if (failure) {
+    throw StoreError(*failure);
+  }
+  changes_ = changes_of(last.get());
+  return last;
+}
+
+void PostgresqlEngine::begin_read() {
+  opening_ = {"BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"};
+}
 
 void PostgresqlEngine::begin_write() {
-  execute("BEGIN");
-  execute(("SELECT pg_advisory_xact_lock(" + std::to_string(write_lock_key) + ")").c_str());
+  opening_ = {"BEGIN", "SELECT pg_advisory_xact_lock(" + std::to_string(write_lock_key) + ")"};
 }
 
-void PostgresqlEngine::commit() { execute("COMMIT"); }
+// A transaction whose opening is still to go was never opened on the server.
+void PostgresqlEngine::commit() {
+  if (std::exchange(opening_, {}).empty()) {
+    execute("COMMIT");
+  }
+}
 
 // A lost connection has no transaction left to undo, and the failure that lost it is the one
 // to report.
 void PostgresqlEngine::rollback() {
-  if (!lost()) {
+  if (std::exchange(opening_, {}).empty() && !lost()) {
     execute("ROLLBACK");
   }
 }
 
 std::int64_t PostgresqlEngine::schema_version() {
-  const auto result = checked(
-      connection_.get(),
-      PQexec(connection_.get(),
-             "SELECT CASE WHEN to_regclass('schema_version') IS NULL THEN 0 ELSE 1 END"));
+  const auto result =
+      run("SELECT CASE WHEN to_regclass('schema_version') IS NULL THEN 0 ELSE 1 END");
   if (std::string_view(PQgetvalue(result.get(), 0, 0)) == "0") {
     return 0;
   }
-  const auto version = checked(connection_.get(),
-                               PQexec(connection_.get(), "SELECT version FROM schema_version"));
+  const auto version = run("SELECT version FROM schema_version");
   return PQntuples(version.get()) == 0 ? 0 : std::stoll(PQgetvalue(version.get(), 0, 0));
 }
 

@@ -55,6 +55,23 @@ TEST_F(StoreTest, AWriteThatThrowsLeavesNothingBehind) {
   EXPECT_EQ(count(store, "SELECT count(*) FROM users"), 1);
 }
 
+// The failing statement is the first of its transaction, which the engine may have sent along
+// with the transaction's opening.
+TEST_F(StoreTest, AUnitOfWorkWhoseFirstStatementFailsLeavesTheConnectionReady) {
+  Store store(location(), 1);
+  store.write([](Connection& connection) { add_user(connection, "u1"); });
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_THROW(store.write([](Connection& connection) {
+      add_user(connection, "u1");
+      add_user(connection, "u2");
+    }),
+                 StoreError);
+  }
+  EXPECT_EQ(count(store, "SELECT count(*) FROM users"), 1);
+  store.write([](Connection& connection) { add_user(connection, "u2"); });
+  EXPECT_EQ(count(store, "SELECT count(*) FROM users"), 2);
+}
+
 TEST_F(StoreTest, ReopeningKeepsTheDataAndTheSchema) {
   Store(location(), 1).write([](Connection& connection) { add_user(connection, "u1"); });
   Store reopened(location(), 1);
