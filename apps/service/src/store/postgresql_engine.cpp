@@ -98,7 +98,7 @@ class PostgresqlStatement final : public StatementEngine {
 
   std::string text(int column) const override { return std::string(value(column)); }
 
-  // bytea comes as text in hex: \x followed by two digits a byte.
+  // bytea comes as text in hex (the connection asks for it): \x followed by two digits a byte.
   std::string blob(int column) const override {
     auto hex = value(column);
     if (hex.starts_with("\\x")) {
@@ -197,6 +197,8 @@ PostgresqlEngine::PostgresqlEngine(const PostgresqlUri& uri) {
   // print them on standard error.
   PQsetNoticeProcessor(
       connection_.get(), [](void*, const char*) {}, nullptr);
+  // Pictures are read back from the hex form, whatever the server's default.
+  execute("SET bytea_output = 'hex'");
 }
 
 std::unique_ptr<StatementEngine> PostgresqlEngine::prepare(std::string_view sql) {
