@@ -5,17 +5,13 @@
 
 #include "cli/command_words.hpp"
 #include "cli/flag_table.hpp"
+#include "http/ip_address.hpp"
 
 namespace corvane::service::cli {
 namespace {
 
-// An IPv4 address written as IPv6 ("::ffff:127.0.0.1") counts as itself.
 bool is_loopback(const boost::asio::ip::address& address) {
-  if (address.is_v6() && address.to_v6().is_v4_mapped()) {
-    return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, address.to_v6())
-        .is_loopback();
-  }
-  return address.is_loopback();
+  return http::unmapped(address).is_loopback();
 }
 
 }  // namespace

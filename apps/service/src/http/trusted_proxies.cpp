@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "http/ip_address.hpp"
+
 namespace corvane::service::http {
 namespace {
 
@@ -15,7 +17,9 @@ constexpr std::string_view forwarded_for = "X-Forwarded-For";
 }  // namespace
 
 TrustedProxies::TrustedProxies(std::vector<boost::asio::ip::address> proxies)
-    : proxies_(std::move(proxies)) {}
+    : proxies_(std::move(proxies)) {
+  std::ranges::transform(proxies_, proxies_.begin(), unmapped);
+}
 
 std::string TrustedProxies::client_of(const Request& request,
                                       const boost::asio::ip::address& peer) const {
@@ -46,7 +50,7 @@ std::string TrustedProxies::client_of(const Request& request,
 }
 
 bool TrustedProxies::trusted(const boost::asio::ip::address& address) const {
-  return std::ranges::find(proxies_, address) != proxies_.end();
+  return std::ranges::find(proxies_, unmapped(address)) != proxies_.end();
 }
 
 }  // namespace corvane::service::http
