@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -153,12 +155,13 @@ TEST_F(StoreTest, ALinkWorksOnceForItsPurposeBeforeItLapses) {
   EXPECT_EQ(redeem("c", AccountTokenPurpose::reset_password, 99), std::nullopt);
 }
 
-// Two instances of the service on one database, each with its own pool: a new database is
-// migrated once, and a read-modify-write in one never meets the other's half done.
+// Two instances of the service on one database, each with its own pool: a read-modify-write in
+// one never meets the other's half done.
 TEST_F(StoreTest, TheWritesOfTwoInstancesNeverInterleave) {
   constexpr int increments = 200;
-  const auto instance = [this] {
-    Store store(location(), 2);
+  Store first(location(), 2);
+  Store second(location(), 2);
+  const auto count_up = [](Store& store) {
     for (int done = 0; done < increments; ++done) {
       store.write([](Connection& connection) {
         const auto kept = service_secrets::find(connection, "counter");
@@ -168,15 +171,38 @@ TEST_F(StoreTest, TheWritesOfTwoInstancesNeverInterleave) {
     }
   };
   {
-    std::vector<std::jthread> instances;
-    instances.emplace_back(instance);
-    instances.emplace_back(instance);
+    const std::jthread one(count_up, std::ref(first));
+    const std::jthread other(count_up, std::ref(second));
   }
-  Store store(location(), 1);
-  EXPECT_EQ(store.read([](Connection& connection) {
+  EXPECT_EQ(first.read([](Connection& connection) {
     return service_secrets::find(connection, "counter");
   }),
             std::to_string(2 * increments));
+}
+
+// Instances that start at once on a new shared database take the migrations in turn, so none
+// runs one twice. One instance keeps a SQLite file.
+TEST_F(StoreTest, InstancesStartingTogetherOnANewSharedDatabaseMigrateItOnce) {
+  if (!on_postgresql()) {
+    GTEST_SKIP() << "runs on a PostgreSQL server";
+  }
+  std::atomic<int> refused = 0;
+  {
+    std::vector<std::jthread> starts;
+    for (int instance = 0; instance < 4; ++instance) {
+      starts.emplace_back([this, &refused] {
+        try {
+          Store store(location(), 1);
+        } catch (const StoreError&) {
+          ++refused;
+        }
+      });
+    }
+  }
+  EXPECT_EQ(refused, 0);
+  Store store(location(), 1);
+  EXPECT_EQ(store.read([](Connection& connection) { return connection.engine().schema_version(); }),
+            schema_version());
 }
 
 TEST_F(StoreTest, ALeaseHasOneHolderUntilItLapsesOrIsGivenUp) {
