@@ -16,6 +16,7 @@ import {
   askForFullControl,
   chooseFile,
   clickThroughPicture,
+  clickThroughPictureUntilFollowed,
   desktopScreen,
   hubConnections,
   internetLinks,
@@ -336,7 +337,7 @@ describe('two computers, each a real shell on a desktop of its own', () => {
         await connect(['Control mouse and keyboard']);
         const { geometry } = typing();
         const before = await typing().typed();
-        await clickThroughPicture(b, { x: geometry.x + 60, y: geometry.y + 60 });
+        await clickThroughPictureUntilFollowed(b, a, { x: geometry.x + 60, y: geometry.y + 60 });
         await b.desktop.x('xdotool', 'type', '--delay', '40', ' über');
         await expect.poll(() => typing().typed(), soon).toBe(`${before} über`);
         // The picture follows A's screen: pictures may come later or coarser, never not at all.
